@@ -1,0 +1,1 @@
+#include "kinkfit.h"

@@ -1,0 +1,69 @@
+#pragma once
+// Prediction scene of walking people: one constant-velocity Kalman filter per person id.
+//
+// Every update_scene observation refines the filter of its id; persons whose id is not in
+// the latest update_scene are forgotten, so the scene holds only the persons of the last
+// scan. Bad input never poisons other persons:
+//  - an observation whose x, y or time stamp is not finite is ignored; a person already
+//    known keeps its filter (and stays in the scene), an unknown id is not created;
+//  - the observation's vx, vy are not used (velocity is estimated from positions);
+//  - an observation time before the person's last one is fused without motion (dt = 0);
+//  - pose_cov_propagation with a dt that is negative or not finite propagates by 0.
+
+#include <augur/scene.h>
+
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+// Tuning of the motion model; units are those of the observations (metres, seconds).
+struct Smotion_model {
+  double accel_noise = 0.5;         // white-acceleration spectral density, m^2/s^3
+  double observation_var = 0.01;    // variance of an observed position, m^2
+  double initial_speed_var = 1.0;   // variance of each velocity component at first sight, m^2/s^2
+};
+
+class Cperson_bhmip : public Cperson_abstract {
+ public:
+  Cperson_bhmip(const SdetectionObservation& first, const Smotion_model& model);
+
+  Spose_cov pose_cov_propagation(double dt) override;
+
+  // Fuses one observed position taken at time_stamp.
+  void observe(const SdetectionObservation& obs);
+
+  double time_stamp() const { return time_stamp_; }
+
+ private:
+  // State (x, y, vx, vy) and its row-major 4x4 covariance.
+  std::array<double, 4> state_;
+  std::array<double, 16> cov_;
+  double time_stamp_;
+  Smotion_model model_;
+
+  // Last propagation, reused while the person is unchanged: the tracker asks for the
+  // same dt once per detection of a scan.
+  bool cache_valid_ = false;
+  double cache_dt_ = 0.0;
+  Spose_cov cache_pose_;
+};
+
+class Cprediction_bhmip : public Cscene_abstract {
+ public:
+  Cprediction_bhmip() = default;
+  explicit Cprediction_bhmip(const Smotion_model& model) : model_(model) {}
+  ~Cprediction_bhmip() override = default;
+
+  void update_scene(std::vector<SdetectionObservation>& observations) override;
+  bool find_person(unsigned int id, Cperson_abstract** person) override;
+
+  std::size_t size() const { return persons_.size(); }
+  const Smotion_model& motion_model() const { return model_; }
+  // Applies to persons first seen after the call.
+  void set_motion_model(const Smotion_model& model) { model_ = model; }
+
+ private:
+  Smotion_model model_;
+  std::unordered_map<unsigned int, Cperson_bhmip> persons_;
+  std::vector<unsigned int> seen_;  // scratch of update_scene, kept to avoid reallocating
+};

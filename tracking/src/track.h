@@ -1,0 +1,111 @@
+#pragma once
+// One tracked person: a Kalman estimate of its planar position plus the two-hypothesis
+// bookkeeping (false target / the track's own detection) that decides its probability
+// and confirmation.
+
+#include <augur/geometry.h>
+
+#include <Eigen/Dense>
+
+#include <vector>
+
+class Ctrack {
+ public:
+  // Sensor of a detection; only Laser detections carry data into the filter.
+  enum detection_type : int { Laser = 0, PointCloud = 1, Vision = 2, ZigBee = 3 };
+
+  explicit Ctrack(int id);
+  ~Ctrack();
+
+  // Tuning parameters; each setter stores its value unchanged, with no range check.
+  double get_threshold_distance_InTrack();
+  void set_threshold_distance_InTrack(double threshold_distance_in);
+  double get_threshold_confirmation_track_InTrack();
+  void set_threshold_confirmation_track_InTrack(double threshold_confirmation_track_in);
+  double get_laser_Pd_InTrack();
+  void set_laser_Pd_InTrack(double laser_Pd_in);
+  double get_laser_beta_ft_InTrack();
+  void set_laser_beta_ft_InTrack(double laser_beta_ft_in);
+  double get_laser_beta_nt_InTrack();
+  void set_laser_beta_nt_InTrack(double laser_beta_nt_in);
+  double get_laser_beta_no_detection_InTrack();
+  void set_laser_beta_no_detection_InTrack(double laser_beta_no_detection_in);
+  double get_laser_beta_track_no_confirmed_InTrack();
+  void set_laser_beta_track_no_confirmed_InTrack(double laser_beta_track_no_confirmed_in);
+  double get_increment_iteration_track_no_confirmed_InTrack();
+  void set_increment_iteration_track_no_confirmed_InTrack(double increment_iteration_track_no_confirmed_in);
+
+  // Carries the track through a scan without a detection (after a no-detection load).
+  void update_no_track();
+  // One update with the detection associated with this track and the track's prediction.
+  void update_track(Spoint detection, Spose_cov track, detection_type type);
+  // One update without a detection, from the track's prediction.
+  void update_track(Spose_cov track, detection_type type);
+  // Load one update's detection and prediction, or a birth measurement.
+  void set_tracks_and_detections(Spoint detection, Spose_cov track, detection_type type);
+  void set_tracks_and_detections(Spoint detection, detection_type type);
+  // Birth from a detection that no track claimed.
+  void ini_track(Spoint detection, detection_type type);
+  // Squared Mahalanobis distance of the loaded detection from the loaded prediction,
+  // into laser_distance_.
+  void calculation_of_distances_detectors();
+  void make_matrix_hipotesis_and_parameters_of_probabilities();
+  void make_probabilities();
+  void prune_probabilities();
+  // Kalman measurement step: fuse, take the detection, or keep the prediction.
+  void kalman_states();
+
+  bool is_initialized();
+  bool have_detection_laser();
+  double get_probability();
+  Spose_cov get_kalman_update();
+  double get_laser_distance();
+  double get_threshold_distance();
+  int get_idTracker();
+  bool get_track_confirmed();
+  void set_initialized();
+  void set_laser_distance(double distance_mht);
+
+ private:
+  unsigned int id_tracker_;
+  bool inicialization_laser_;
+  int index_number_of_hypothesis_;
+  bool track_confirmed_;
+  bool no_hay_deteccion_track_propagacion_;
+  double probability_of_detection_;
+  Eigen::MatrixXi matrix_hipotesis_anterior_;
+  Eigen::MatrixXi matrix_hipotesis_actual_;
+  int hipotesis_anterior;
+  double Pi_zero_;
+  Spoint kalmanState_x_k_;
+  Eigen::MatrixXd kalmanState_p_k_;
+  Eigen::MatrixXd SIGMA_track_kalman_;
+  Spose_cov kalmanState_pose_;
+  Eigen::MatrixXd vector_probability_before_;
+  Eigen::MatrixXd vector_probability_actual_;
+  double threshold_distance_;
+  double threshold_probability_;
+  double threshold_confirmation_track_;
+  Eigen::MatrixXd H_;
+  double laser_Pd_;
+  double laser_beta_ft_;
+  double laser_beta_nt_;
+  double laser_beta_no_detection_;
+  double laser_beta_track_no_confirmed_;
+  double increment_iteration_track_no_confirmed_;
+  double laser_distance_;
+  int num_detections_;
+  bool have_detection_laser_;
+  Eigen::MatrixXd K_matrix_;
+  Eigen::MatrixXd laser_P_track_;
+  Eigen::MatrixXd laser_R_detection_;
+  std::vector<double> detection_laser_gaussian_detection_;
+  std::vector<double> detection_laser_gaussian_track_;
+  std::vector<int> laser_N_tgt_;
+  std::vector<int> laser_N_ft_;
+  std::vector<int> laser_N_dt_;
+  std::vector<int> laser_N_nt_;
+  std::vector<int> laser_N_no_detection_;
+  Eigen::MatrixXd laser_detection_Zm_;
+  Eigen::MatrixXd laser_mean_track_;
+};
