@@ -1,1 +1,84 @@
+#include <augur/geometry.h>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+Spose_cov at(double x, double y, double cxx = 1.0, double cyy = 1.0, double cxy = 0.0) {
+  return Spose_cov(x, y, 0.0, 0.0, 0.0, 0.0, cxx, cyy, cxy);
+}
+
+TEST(GeometryRecords, ConstructorsSetFieldsInOrder) {
+  const Spoint p(1.0, 2.0, 3.0);
+  EXPECT_EQ(p.x, 1.0);
+  EXPECT_EQ(p.y, 2.0);
+  EXPECT_EQ(p.time_stamp, 3.0);
+
+  const Spose_cov c(1, 2, 3, 4, 5, 6, 7, 8, 9);
+  EXPECT_EQ(c.time_stamp, 3);
+  EXPECT_EQ(c.theta, 4);
+  EXPECT_EQ(c.v, 5);
+  EXPECT_EQ(c.w, 6);
+  EXPECT_EQ(c.cov_xx, 7);
+  EXPECT_EQ(c.cov_yy, 8);
+  EXPECT_EQ(c.cov_xy, 9);
+
+  const SdetectionObservation o(7, 1.5, 2.0, 3.0, 4.0, 5.0);
+  EXPECT_EQ(o.id, 7);
+  EXPECT_EQ(o.time_stamp, 1.5);
+  EXPECT_EQ(o.x, 2.0);
+  EXPECT_EQ(o.y, 3.0);
+  EXPECT_EQ(o.vx, 4.0);
+  EXPECT_EQ(o.vy, 5.0);
+}
+
+TEST(GeometryRecords, DefaultsAreZeroWithUnitCovariance) {
+  const Spoint p;
+  EXPECT_EQ(p.x, 0.0);
+  EXPECT_EQ(p.y, 0.0);
+  const Spose_cov c;
+  EXPECT_EQ(c.x, 0.0);
+  EXPECT_EQ(c.time_stamp, 0.0);
+  EXPECT_EQ(c.cov_xx, 1.0);
+  EXPECT_EQ(c.cov_yy, 1.0);
+  EXPECT_EQ(c.cov_xy, 0.0);
+  // Non-singular: a distance to it is finite.
+  EXPECT_TRUE(std::isfinite(c.cov_dist(Spose_cov())));
+}
+
+TEST(CovDist, IsMahalanobisUnderSummedCovariance) {
+  // Unit covariances sum to 2I, so the distance is |d| / sqrt(2).
+  EXPECT_DOUBLE_EQ(at(0, 0).cov_dist(at(3, 4)), 5.0 / std::sqrt(2.0));
+  EXPECT_EQ(at(1.5, -2).cov_dist(at(1.5, -2)), 0.0);
+  // Symmetric, also with correlated covariances.
+  const Spose_cov a = at(1.0, 2.0, 0.3, 0.2, 0.05);
+  const Spose_cov b = at(1.4, 1.5, 1.0, 1.0, 0.0);
+  EXPECT_DOUBLE_EQ(a.cov_dist(b), b.cov_dist(a));
+  // Smaller when more uncertain.
+  EXPECT_LT(at(0, 0, 4.0, 4.0).cov_dist(at(1, 1)), at(0, 0).cov_dist(at(1, 1)));
+}
+
+TEST(CovDist, DegenerateInputNeverPassesAGate) {
+  const struct {
+    const char* what;
+    Spose_cov a;
+  } cases[] = {
+      {"NaN position", at(kNaN, 0)},
+      {"infinite position", at(kInf, 0)},
+      {"NaN covariance", at(0, 0, kNaN, 1.0)},
+      {"singular sum", at(0, 0, -1.0, -1.0)},
+      {"indefinite sum", at(0, 0, 1.0, 1.0, 5.0)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.a.cov_dist(at(0.5, 0.5)), kInf) << c.what;
+    EXPECT_EQ(at(0.5, 0.5).cov_dist(c.a), kInf) << c.what;
+  }
+}
+
+}  // namespace

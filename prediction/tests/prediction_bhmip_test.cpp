@@ -1,1 +1,117 @@
+#include <augur/prediction_bhmip.h>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kScanPeriod = 0.4;
+
+void observe(Cprediction_bhmip& scene, std::vector<SdetectionObservation> obs) { scene.update_scene(obs); }
+
+Spose_cov propagate(Cprediction_bhmip& scene, unsigned id, double dt) {
+  Cperson_abstract* person = nullptr;
+  EXPECT_TRUE(scene.find_person(id, &person));
+  return person ? person->pose_cov_propagation(dt) : Spose_cov();
+}
+
+// A person walking at (1.2, -0.5) m/s seen every scan.
+void walk(Cprediction_bhmip& scene, int scans) {
+  for (int k = 0; k < scans; ++k) {
+    const double t = k * kScanPeriod;
+    observe(scene, {SdetectionObservation(3, t, 1.0 + 1.2 * t, 2.0 - 0.5 * t, 0.0, 0.0)});
+  }
+}
+
+TEST(PredictionScene, PredictsAWalkingPersonAhead) {
+  Cprediction_bhmip scene;
+  walk(scene, 8);
+  const double t_last = 7 * kScanPeriod;
+  const Spose_cov next = propagate(scene, 3, kScanPeriod);
+  const double t = t_last + kScanPeriod;
+  EXPECT_NEAR(next.x, 1.0 + 1.2 * t, 0.02);
+  EXPECT_NEAR(next.y, 2.0 - 0.5 * t, 0.02);
+  EXPECT_NEAR(next.v, 1.3, 0.05);
+  EXPECT_NEAR(next.theta, std::atan2(-0.5, 1.2), 0.05);
+  EXPECT_DOUBLE_EQ(next.time_stamp, t);
+}
+
+TEST(PredictionScene, CovarianceGrowsWithDtAndPropagationChangesNothing) {
+  Cprediction_bhmip scene;
+  walk(scene, 4);
+  const Spose_cov now = propagate(scene, 3, 0.0);
+  const Spose_cov soon = propagate(scene, 3, 0.4);
+  const Spose_cov later = propagate(scene, 3, 2.0);
+  EXPECT_LT(now.cov_xx, soon.cov_xx);
+  EXPECT_LT(soon.cov_xx, later.cov_xx);
+  EXPECT_LT(soon.cov_yy, later.cov_yy);
+  // Asking again, after a different dt, gives the same answer.
+  const Spose_cov again = propagate(scene, 3, 0.4);
+  EXPECT_EQ(again.x, soon.x);
+  EXPECT_EQ(again.cov_xx, soon.cov_xx);
+}
+
+TEST(PredictionScene, ForgetsIdsAbsentFromTheLatestUpdate) {
+  Cprediction_bhmip scene;
+  observe(scene, {SdetectionObservation(1, 0.0, 0, 0, 0, 0), SdetectionObservation(2, 0.0, 5, 5, 0, 0)});
+  EXPECT_EQ(scene.size(), 2u);
+  observe(scene, {SdetectionObservation(2, 0.4, 5, 5, 0, 0)});
+  Cperson_abstract* person = nullptr;
+  EXPECT_FALSE(scene.find_person(1, &person));
+  EXPECT_EQ(person, nullptr);
+  EXPECT_TRUE(scene.find_person(2, &person));
+  observe(scene, {});
+  EXPECT_EQ(scene.size(), 0u);
+}
+
+TEST(PredictionScene, MemoryStaysBoundedOverManyIds) {
+  Cprediction_bhmip scene;
+  for (int k = 0; k < 5000; ++k) {
+    observe(scene, {SdetectionObservation(k, k * 0.1, k, 0, 0, 0), SdetectionObservation(k + 1, k * 0.1, k, 1, 0, 0)});
+  }
+  EXPECT_EQ(scene.size(), 2u);
+}
+
+TEST(PredictionScene, BadDtPropagatesByZero) {
+  Cprediction_bhmip scene;
+  walk(scene, 4);
+  const Spose_cov now = propagate(scene, 3, 0.0);
+  for (double dt : {-1.0, kNaN, kInf, -kInf}) {
+    const Spose_cov p = propagate(scene, 3, dt);
+    EXPECT_EQ(p.x, now.x) << dt;
+    EXPECT_EQ(p.cov_xx, now.cov_xx) << dt;
+  }
+}
+
+TEST(PredictionScene, NonFiniteObservationsPoisonNobody) {
+  Cprediction_bhmip scene;
+  walk(scene, 4);
+  const Spose_cov before = propagate(scene, 3, 0.4);
+  const double t = 4 * kScanPeriod;
+  observe(scene, {SdetectionObservation(3, t, kNaN, 0, 0, 0), SdetectionObservation(9, t, kInf, 1, 0, 0),
+                  SdetectionObservation(5, t, 1, 1, 0, 0), SdetectionObservation(6, kNaN, 1, 1, 0, 0)});
+  // Known person kept unchanged, unknown ids with bad data not created, good ones unaffected.
+  const Spose_cov after = propagate(scene, 3, 0.4);
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.cov_xx, before.cov_xx);
+  Cperson_abstract* person = nullptr;
+  EXPECT_FALSE(scene.find_person(9, &person));
+  EXPECT_FALSE(scene.find_person(6, &person));
+  EXPECT_TRUE(std::isfinite(propagate(scene, 5, 0.4).x));
+}
+
+TEST(PredictionScene, TimeGoingBackFusesWithoutMotion) {
+  Cprediction_bhmip scene;
+  walk(scene, 4);
+  observe(scene, {SdetectionObservation(3, 0.0, 2.0, 2.0, 0, 0)});
+  const Spose_cov p = propagate(scene, 3, 0.4);
+  EXPECT_TRUE(std::isfinite(p.x));
+  EXPECT_GT(p.cov_xx, 0.0);
+}
+
+}  // namespace
