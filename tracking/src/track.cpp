@@ -1,1 +1,483 @@
 #include "track.h"
+
+#include <cmath>
+
+using Eigen::MatrixXd;
+using Eigen::MatrixXi;
+
+namespace {
+
+constexpr double kDefaultThresholdDistance = 2.0;
+constexpr double kDefaultThresholdConfirmation = 0.9;
+constexpr double kDefaultLaserPd = 0.9;
+constexpr double kDefaultBetaFalseTarget = 0.1;
+constexpr double kDefaultBetaNewTarget = 0.11;
+constexpr double kDefaultBetaNoDetection = 0.95;
+constexpr double kDefaultBetaTrackNoConfirmed = 0.02;
+constexpr double kDefaultIncrementNoConfirmed = 0.003;
+
+// Set at birth so that the Kalman step takes the detection alone.
+constexpr double kDistanceBeyondGate = 100.0;
+
+// Hypothesis labels; row r of the hypothesis matrix always holds label r.
+constexpr int kFalseTarget = 0;
+constexpr int kTarget = 1;
+// One surviving hypothesis expanded against one detection.
+constexpr int kHypothesesPerDetection = 2;
+
+// Prior of a newborn track. The hypothesis formula's normalising factor 1/c is fixed
+// at 1 throughout and so does not appear: normalisation is the explicit division.
+constexpr int kBirthPrior = 1;
+
+// "Size to" keeps the contents of a matrix that already has the size; a freshly sized
+// one starts at zero instead of uninitialised memory.
+void size_to(MatrixXd& m, Eigen::Index rows, Eigen::Index cols) {
+  if (m.rows() != rows || m.cols() != cols) m.setZero(rows, cols);
+}
+
+bool is_position(const MatrixXd& m) { return m.rows() == 2 && m.cols() == 1; }
+bool is_covariance(const MatrixXd& m) { return m.rows() == 2 && m.cols() == 2; }
+
+bool gate_open(bool have_detection, double distance, double threshold) {
+  return have_detection && distance <= threshold;
+}
+
+double power(double base, int count) { return std::pow(base, static_cast<double>(count)); }
+
+Spose_cov published_pose(const Spoint& position, double xx, double yy, double xy) {
+  return Spose_cov(position.x, position.y, 0.0, 0.0, 0.0, 0.0, xx, yy, xy);
+}
+
+}  // namespace
+
+Ctrack::Ctrack(int id)
+    : id_tracker_(static_cast<unsigned int>(id)),
+      inicialization_laser_(false),
+      index_number_of_hypothesis_(0),
+      track_confirmed_(false),
+      no_hay_deteccion_track_propagacion_(false),
+      probability_of_detection_(0.0),
+      hipotesis_anterior(kFalseTarget),
+      Pi_zero_(0.0),
+      threshold_distance_(kDefaultThresholdDistance),
+      threshold_probability_(0.0),
+      threshold_confirmation_track_(kDefaultThresholdConfirmation),
+      H_(MatrixXd::Identity(2, 2)),
+      laser_Pd_(kDefaultLaserPd),
+      laser_beta_ft_(kDefaultBetaFalseTarget),
+      laser_beta_nt_(kDefaultBetaNewTarget),
+      laser_beta_no_detection_(kDefaultBetaNoDetection),
+      laser_beta_track_no_confirmed_(kDefaultBetaTrackNoConfirmed),
+      increment_iteration_track_no_confirmed_(kDefaultIncrementNoConfirmed),
+      laser_distance_(0.0),
+      num_detections_(0),
+      have_detection_laser_(false) {}
+
+Ctrack::~Ctrack() = default;
+
+double Ctrack::get_threshold_distance_InTrack() { return threshold_distance_; }
+void Ctrack::set_threshold_distance_InTrack(double threshold_distance_in) {
+  threshold_distance_ = threshold_distance_in;
+}
+double Ctrack::get_threshold_confirmation_track_InTrack() { return threshold_confirmation_track_; }
+void Ctrack::set_threshold_confirmation_track_InTrack(double threshold_confirmation_track_in) {
+  threshold_confirmation_track_ = threshold_confirmation_track_in;
+}
+double Ctrack::get_laser_Pd_InTrack() { return laser_Pd_; }
+void Ctrack::set_laser_Pd_InTrack(double laser_Pd_in) { laser_Pd_ = laser_Pd_in; }
+double Ctrack::get_laser_beta_ft_InTrack() { return laser_beta_ft_; }
+void Ctrack::set_laser_beta_ft_InTrack(double laser_beta_ft_in) { laser_beta_ft_ = laser_beta_ft_in; }
+double Ctrack::get_laser_beta_nt_InTrack() { return laser_beta_nt_; }
+void Ctrack::set_laser_beta_nt_InTrack(double laser_beta_nt_in) { laser_beta_nt_ = laser_beta_nt_in; }
+double Ctrack::get_laser_beta_no_detection_InTrack() { return laser_beta_no_detection_; }
+void Ctrack::set_laser_beta_no_detection_InTrack(double laser_beta_no_detection_in) {
+  laser_beta_no_detection_ = laser_beta_no_detection_in;
+}
+double Ctrack::get_laser_beta_track_no_confirmed_InTrack() { return laser_beta_track_no_confirmed_; }
+void Ctrack::set_laser_beta_track_no_confirmed_InTrack(double laser_beta_track_no_confirmed_in) {
+  laser_beta_track_no_confirmed_ = laser_beta_track_no_confirmed_in;
+}
+double Ctrack::get_increment_iteration_track_no_confirmed_InTrack() {
+  return increment_iteration_track_no_confirmed_;
+}
+void Ctrack::set_increment_iteration_track_no_confirmed_InTrack(
+    double increment_iteration_track_no_confirmed_in) {
+  increment_iteration_track_no_confirmed_ = increment_iteration_track_no_confirmed_in;
+}
+
+void Ctrack::update_no_track() {
+  laser_N_ft_.clear();
+  laser_N_dt_.clear();
+  laser_N_nt_.clear();
+  laser_N_no_detection_.clear();
+  laser_N_tgt_.clear();
+
+  matrix_hipotesis_actual_.resize(1, 1);
+  matrix_hipotesis_actual_ << hipotesis_anterior;
+  vector_probability_actual_.setZero(1, 1);
+  vector_probability_before_.resize(1, 1);
+  vector_probability_before_ << probability_of_detection_;
+
+  // A track that was never born has no surviving hypothesis to carry.
+  double Pi = 0.0;
+  for (Eigen::Index j = 0; j < matrix_hipotesis_anterior_.cols(); ++j) {
+    laser_N_ft_.push_back(0);
+    laser_N_nt_.push_back(0);
+    laser_N_dt_.push_back(0);
+    laser_N_tgt_.push_back(0);
+    laser_N_no_detection_.push_back(1);
+    const std::size_t k = static_cast<std::size_t>(j);
+    const double product = power(laser_Pd_, laser_N_dt_[k]) * power(1.0 - laser_Pd_, laser_N_tgt_[k] - laser_N_dt_[k]) *
+                           power(laser_beta_ft_, laser_N_ft_[k]) *
+                           power(laser_beta_no_detection_, laser_N_no_detection_[k]) *
+                           power(laser_beta_nt_, laser_N_nt_[k]);
+    Pi = vector_probability_before_(j) * product;
+  }
+  vector_probability_actual_(0) = Pi;
+  probability_of_detection_ = Pi;
+
+  matrix_hipotesis_anterior_.resize(1, 1);
+  matrix_hipotesis_anterior_ << hipotesis_anterior;
+
+  kalman_states();
+}
+
+void Ctrack::update_track(Spoint detection, Spose_cov track, detection_type type) {
+  set_tracks_and_detections(detection, track, type);
+  // A detection outside the gate explains nothing about this track: the scan counts
+  // as a missed one, so the track still follows its prediction.
+  if (!gate_open(have_detection_laser_, laser_distance_, threshold_distance_)) {
+    update_track(track, Laser);
+    return;
+  }
+  make_matrix_hipotesis_and_parameters_of_probabilities();
+  make_probabilities();
+  prune_probabilities();
+  kalman_states();
+}
+
+void Ctrack::update_track(Spose_cov track, detection_type /*type*/) {
+  // Without a detection the sensor type carries nothing; the prediction is loaded as a
+  // laser no-detection so the estimate follows it whatever type was passed.
+  set_tracks_and_detections(Spoint(), track, Laser);
+  update_no_track();
+}
+
+void Ctrack::set_tracks_and_detections(Spoint detection, Spose_cov track, detection_type type) {
+  have_detection_laser_ = false;
+  laser_detection_Zm_.setZero(2, 1);
+  laser_mean_track_.setZero(2, 1);
+  laser_R_detection_.setZero(2, 2);
+  laser_P_track_.setZero(2, 2);
+  no_hay_deteccion_track_propagacion_ = false;
+  if (type != Laser) return;
+
+  have_detection_laser_ = true;
+  laser_detection_Zm_ << detection.x, detection.y;
+  laser_mean_track_ << track.x, track.y;
+  MatrixXd SIGMA_detect(2, 2);
+  SIGMA_detect << track.cov_xx, track.cov_xy,
+                  track.cov_xy, track.cov_yy;
+  // The detection brings no covariance of its own.
+  laser_R_detection_ = SIGMA_detect;
+  laser_P_track_ = SIGMA_detect;
+
+  if (laser_detection_Zm_(0, 0) == 0.0 && laser_detection_Zm_(1, 0) == 0.0) {
+    no_hay_deteccion_track_propagacion_ = true;
+    have_detection_laser_ = false;
+  }
+}
+
+void Ctrack::set_tracks_and_detections(Spoint detection, detection_type type) {
+  have_detection_laser_ = false;
+  size_to(laser_detection_Zm_, 2, 1);
+  size_to(laser_R_detection_, 2, 2);
+  if (type != Laser) return;
+
+  have_detection_laser_ = true;
+  laser_detection_Zm_ << detection.x, detection.y;
+  MatrixXd SIGMA_detect(2, 2);
+  SIGMA_detect << 1.0, 0.0,
+                  0.0, 1.0;
+  laser_R_detection_ = SIGMA_detect;
+}
+
+void Ctrack::ini_track(Spoint detection, detection_type type) {
+  set_tracks_and_detections(detection, type);
+  track_confirmed_ = false;
+
+  // Birth always starts the hypothesis bookkeeping afresh.
+  laser_N_ft_.clear();
+  laser_N_dt_.clear();
+  laser_N_nt_.clear();
+  laser_N_no_detection_.clear();
+  laser_N_tgt_.clear();
+
+  const auto birth_product = [this](std::size_t j) {
+    return power(laser_Pd_, laser_N_dt_[j]) *
+           power(1.0 - laser_Pd_, laser_N_tgt_[j] - laser_N_dt_[j]) * power(laser_beta_ft_, laser_N_ft_[j]) *
+           power(laser_beta_no_detection_, laser_N_no_detection_[j]) * power(laser_beta_nt_, laser_N_nt_[j]) *
+           kBirthPrior;
+  };
+
+  laser_N_ft_.push_back(1);
+  laser_N_dt_.push_back(0);
+  laser_N_nt_.push_back(0);
+  laser_N_no_detection_.push_back(0);
+  laser_N_tgt_.push_back(0);
+  double Pi_fa = birth_product(0);
+
+  laser_N_ft_.push_back(0);
+  laser_N_dt_.push_back(0);
+  laser_N_nt_.push_back(1);
+  laser_N_no_detection_.push_back(0);
+  laser_N_tgt_.push_back(0);
+  double Pi_det = birth_product(1);
+
+  const double Prob_sum = Pi_fa + Pi_det;
+  Pi_fa = Pi_fa / Prob_sum;
+  Pi_det = Pi_det / Prob_sum;
+
+  vector_probability_actual_.resize(2, 1);
+  vector_probability_actual_ << Pi_fa, Pi_det;
+  matrix_hipotesis_actual_.resize(2, 1);
+  matrix_hipotesis_actual_ << kFalseTarget, kTarget;
+
+  // The search starts at row 0's value but at index 1, so the new-target row survives
+  // whichever probability is larger.
+  double max_probabilidad = vector_probability_actual_(0);
+  Eigen::Index k_max_one = 1;
+  for (Eigen::Index r = 0; r < kHypothesesPerDetection; ++r) {
+    if (vector_probability_actual_(r) > max_probabilidad) {
+      max_probabilidad = vector_probability_actual_(r);
+      k_max_one = r;
+    }
+  }
+  matrix_hipotesis_anterior_.resize(1, 1);
+  matrix_hipotesis_anterior_ << matrix_hipotesis_actual_(k_max_one, 0);
+  probability_of_detection_ = max_probabilidad;
+  hipotesis_anterior = matrix_hipotesis_actual_(k_max_one, 0);
+
+  laser_distance_ = kDistanceBeyondGate;
+
+  if (have_detection_laser_ && laser_distance_ > threshold_distance_) {
+    kalman_states();
+    return;
+  }
+  // A non-laser birth, or a gate so wide that it would fuse with a prediction that does
+  // not exist: start at the detection with unit covariance all the same.
+  size_to(kalmanState_p_k_, 2, 2);
+  size_to(SIGMA_track_kalman_, 2, 2);
+  kalmanState_p_k_ = MatrixXd::Identity(2, 2);
+  kalmanState_x_k_.x = detection.x;
+  kalmanState_x_k_.y = detection.y;
+  kalmanState_pose_ = published_pose(kalmanState_x_k_, 1.0, 1.0, 0.0);
+}
+
+void Ctrack::calculation_of_distances_detectors() {
+  // Before a detection and a prediction have been loaded there is nothing to measure.
+  if (!is_covariance(laser_P_track_) || !is_covariance(laser_R_detection_) ||
+      !is_position(laser_detection_Zm_) || !is_position(laser_mean_track_)) {
+    return;
+  }
+  const MatrixXd innovation_covariance = H_ * laser_P_track_ * H_.transpose() + laser_R_detection_;
+  const MatrixXd inverse_matrix = innovation_covariance.inverse();
+
+  const MatrixXd transpose_matrix = laser_detection_Zm_ - H_ * laser_mean_track_;
+  MatrixXd transpose_matrix2(1, 2);
+  transpose_matrix2(0, 0) = transpose_matrix(0, 0);
+  transpose_matrix2(0, 1) = transpose_matrix(1, 0);
+  const MatrixXd factor_normal = laser_detection_Zm_ - H_ * laser_mean_track_;
+
+  const MatrixXd producto = transpose_matrix2 * inverse_matrix * factor_normal;
+  laser_distance_ = std::sqrt(producto(0, 0) * producto(0, 0));
+}
+
+void Ctrack::make_matrix_hipotesis_and_parameters_of_probabilities() {
+  laser_N_ft_.clear();
+  laser_N_dt_.clear();
+  laser_N_nt_.clear();
+  laser_N_no_detection_.clear();
+  laser_N_tgt_.clear();
+  vector_probability_before_.setZero(2, 1);
+  index_number_of_hypothesis_ = 0;
+
+  if (!gate_open(have_detection_laser_, laser_distance_, threshold_distance_)) return;
+
+  const int number_of_hipotesis_FIL = 1;
+  const int number_of_hipotesis_COL = 1;
+  for (int fil = 0; fil < number_of_hipotesis_FIL; ++fil) {
+    for (int col = 0; col < number_of_hipotesis_COL; ++col) {
+      const bool zero = hipotesis_anterior == kFalseTarget;
+      const bool uno = hipotesis_anterior == kTarget;
+      if (zero) {
+        // No target yet: the same two rows as at birth.
+        vector_probability_before_(0) = probability_of_detection_;
+        laser_N_tgt_.push_back(0);
+        laser_N_ft_.push_back(1);
+        laser_N_dt_.push_back(0);
+        laser_N_nt_.push_back(0);
+        laser_N_no_detection_.push_back(0);
+        ++index_number_of_hypothesis_;
+
+        vector_probability_before_(1) = probability_of_detection_;
+        laser_N_tgt_.push_back(0);
+        laser_N_ft_.push_back(0);
+        laser_N_dt_.push_back(0);
+        laser_N_nt_.push_back(1);
+        laser_N_no_detection_.push_back(0);
+        ++index_number_of_hypothesis_;
+      }
+      if (uno) {
+        matrix_hipotesis_actual_.resize(2, 1);
+        matrix_hipotesis_actual_ << kFalseTarget, kTarget;
+        MatrixXd vector_probability(2, 1);
+
+        vector_probability(0) = probability_of_detection_;
+        laser_N_tgt_.push_back(1);
+        laser_N_ft_.push_back(1);
+        laser_N_dt_.push_back(0);
+        laser_N_nt_.push_back(0);
+        laser_N_no_detection_.push_back(0);
+        ++index_number_of_hypothesis_;
+
+        vector_probability(1) = probability_of_detection_;
+        laser_N_tgt_.push_back(1);
+        laser_N_ft_.push_back(0);
+        laser_N_dt_.push_back(1);
+        laser_N_nt_.push_back(0);
+        laser_N_no_detection_.push_back(0);
+        ++index_number_of_hypothesis_;
+
+        vector_probability_before_ = vector_probability;
+      }
+    }
+  }
+}
+
+void Ctrack::make_probabilities() {
+  // Only a hypothesis set formed for the current detection can be weighed; with none
+  // (closed gate, birth, missed scan) the track is left as it is.
+  const int n = index_number_of_hypothesis_;
+  const auto formed = [n](std::size_t size) { return static_cast<std::size_t>(n) == size; };
+  if (n <= 0 || !formed(laser_N_tgt_.size()) || !formed(laser_N_ft_.size()) || !formed(laser_N_dt_.size()) ||
+      !formed(laser_N_nt_.size()) || !formed(laser_N_no_detection_.size()) ||
+      vector_probability_before_.rows() != n || vector_probability_before_.cols() != 1) {
+    return;
+  }
+
+  vector_probability_actual_.resize(0, 0);
+  MatrixXd Pi(n, 1);
+  double C_calculada = 0.0;
+  for (int j = 0; j < n; ++j) {
+    const std::size_t k = static_cast<std::size_t>(j);
+    const double Pi_laser_dist = std::exp(-(std::sqrt(laser_distance_) / 2.0));
+    // The unconfirmed-track penalty leads the product; a confirmed track drops it.
+    double product = power(laser_Pd_, laser_N_dt_[k]);
+    if (!track_confirmed_) product = power(laser_beta_track_no_confirmed_, laser_N_dt_[k]) * product;
+    product = product * power(1.0 - laser_Pd_, laser_N_tgt_[k] - laser_N_dt_[k]) *
+              power(laser_beta_no_detection_, laser_N_no_detection_[k]) * power(laser_beta_ft_, laser_N_ft_[k]) *
+              power(laser_beta_nt_, laser_N_nt_[k]) * Pi_laser_dist;
+    Pi(j) = product * vector_probability_before_(j);
+    C_calculada += Pi(j);
+  }
+
+  vector_probability_actual_.resize(n, 1);
+  for (int j = 0; j < n; ++j) vector_probability_actual_(j) = Pi(j) / C_calculada;
+  Pi_zero_ = vector_probability_actual_(0);
+}
+
+void Ctrack::prune_probabilities() {
+  if (index_number_of_hypothesis_ != kHypothesesPerDetection ||
+      vector_probability_actual_.rows() != kHypothesesPerDetection) {
+    return;
+  }
+
+  double max_probabilidad = Pi_zero_;
+  int k_max_one = 0;
+  const int num_Probabilidades = kHypothesesPerDetection;
+  for (int j = 0; j < num_Probabilidades; ++j) {
+    // Strict: a tie keeps the false-target hypothesis.
+    if (vector_probability_actual_(j) > max_probabilidad) {
+      max_probabilidad = vector_probability_actual_(j);
+      k_max_one = j;
+    }
+  }
+  probability_of_detection_ = max_probabilidad;
+
+  hipotesis_anterior = k_max_one > 0 ? kTarget : kFalseTarget;
+  matrix_hipotesis_anterior_.resize(1, 1);
+  matrix_hipotesis_anterior_ << hipotesis_anterior;
+
+  if (max_probabilidad > threshold_confirmation_track_) {
+    track_confirmed_ = true;
+  } else if (!track_confirmed_) {
+    laser_beta_track_no_confirmed_ = laser_beta_track_no_confirmed_ + increment_iteration_track_no_confirmed_;
+  }
+}
+
+void Ctrack::kalman_states() {
+  MatrixXd x_k(2, 1);
+  size_to(kalmanState_p_k_, 2, 2);
+  kalmanState_x_k_.x = 0.0;
+  kalmanState_x_k_.y = 0.0;
+  size_to(SIGMA_track_kalman_, 2, 2);
+
+  const MatrixXd& P = laser_P_track_;
+  const MatrixXd& R = laser_R_detection_;
+  const MatrixXd& z = laser_detection_Zm_;
+  const MatrixXd& m = laser_mean_track_;
+  // An outcome whose inputs were never loaded publishes nothing, like a NaN distance.
+  const bool detection_loaded = is_position(z) && is_covariance(R);
+  const bool prediction_loaded = is_position(m) && is_covariance(P);
+
+  double xx = 0.0;
+  double xy = 0.0;
+  double yy = 0.0;
+  if (have_detection_laser_ && threshold_distance_ >= laser_distance_) {
+    if (!detection_loaded || !prediction_loaded) return;
+    size_to(K_matrix_, 2, 2);
+    const MatrixXd innovation_covariance = H_ * P * H_.transpose() + R;
+    const MatrixXd inverse_matrix = innovation_covariance.inverse();
+    // Covariance first, then the gain from it and R^-1, then the state.
+    kalmanState_p_k_ = P - P * H_.transpose() * inverse_matrix * H_ * P;
+    K_matrix_ = kalmanState_p_k_ * H_.transpose() * R.inverse();
+    x_k = m + K_matrix_ * (z - H_ * m);
+    kalmanState_x_k_.x = x_k(0, 0);
+    kalmanState_x_k_.y = x_k(1, 0);
+    xx = kalmanState_p_k_(0, 0);
+    xy = kalmanState_p_k_(0, 1);
+    yy = kalmanState_p_k_(1, 1);
+  } else if (have_detection_laser_ && laser_distance_ > threshold_distance_) {
+    if (!detection_loaded) return;
+    kalmanState_p_k_ = R;
+    kalmanState_x_k_.x = z(0, 0);
+    kalmanState_x_k_.y = z(1, 0);
+    xx = R(0, 0);
+    xy = R(0, 1);
+    yy = R(1, 1);
+  } else if (!have_detection_laser_ || laser_distance_ > threshold_distance_) {
+    if (!prediction_loaded) return;
+    kalmanState_p_k_ = P;
+    kalmanState_x_k_.x = m(0, 0);
+    kalmanState_x_k_.y = m(1, 0);
+    xx = P(0, 0);
+    xy = P(0, 1);
+    yy = P(1, 1);
+  } else {
+    // A laser detection with a NaN distance selects no outcome.
+    return;
+  }
+  kalmanState_pose_ = published_pose(kalmanState_x_k_, xx, yy, xy);
+}
+
+bool Ctrack::is_initialized() { return inicialization_laser_; }
+bool Ctrack::have_detection_laser() { return have_detection_laser_; }
+double Ctrack::get_probability() { return probability_of_detection_; }
+Spose_cov Ctrack::get_kalman_update() { return kalmanState_pose_; }
+double Ctrack::get_laser_distance() { return laser_distance_; }
+double Ctrack::get_threshold_distance() { return threshold_distance_; }
+int Ctrack::get_idTracker() { return static_cast<int>(id_tracker_); }
+bool Ctrack::get_track_confirmed() { return track_confirmed_; }
+void Ctrack::set_initialized() { inicialization_laser_ = true; }
+void Ctrack::set_laser_distance(double distance_mht) { laser_distance_ = distance_mht; }
