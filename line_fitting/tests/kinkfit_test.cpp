@@ -1,1 +1,278 @@
+#include "kinkfit.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Scan = std::vector<Cpoint>;
+
+constexpr double kNoise = 0.05;
+constexpr double kTol = 1e-9;
+// Written into every output beforehand, to see which ones a call leaves alone.
+constexpr double kUntouched = -123.0;
+
+// 11 points on y = 0.5x + 2 (x = 0.1 .. 1.1), then 8 on y = -2x + 5
+// (x = 1.2 .. 1.9); (1.2, 2.6) lies on both lines. From the fourth wall point
+// on, the wall points are pushed alternately down and up by wall_noise.
+Scan corner_scan(double wall_noise = 0.0) {
+  const double first[] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1};
+  const double wall[] = {1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8, 1.9};
+  Scan scan;
+  for (double x : first) scan.emplace_back(x, 0.5 * x + 2);
+  for (int i = 0; i < 8; ++i) {
+    const double push = i < 2 ? 0.0 : (i % 2 ? wall_noise : -wall_noise);
+    scan.emplace_back(wall[i], -2 * wall[i] + 5 + push);
+  }
+  return scan;
+}
+
+// Twenty points at x = 0.1 .. 2.0 on y = slope*x + intercept.
+Scan line_scan(double slope, double intercept) {
+  Scan scan;
+  for (int i = 1; i <= 20; ++i) {
+    const double x = 0.1 * i;
+    scan.emplace_back(x, slope * x + intercept);
+  }
+  return scan;
+}
+
+Scan join(Scan a, const Scan& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// NaN-aware expectation: a NaN expected value wants a NaN, an infinite one
+// wants any non-finite value, otherwise the value to kTol.
+void expect_value(double expected, double actual, const char* what) {
+  if (std::isnan(expected)) {
+    EXPECT_TRUE(std::isnan(actual)) << what << " = " << actual;
+  } else if (std::isinf(expected)) {
+    EXPECT_FALSE(std::isfinite(actual)) << what << " = " << actual;
+  } else {
+    EXPECT_NEAR(expected, actual, kTol) << what;
+  }
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// ---------------------------------------------------------------- one line
+
+struct OneLineCase {
+  std::string name;
+  Scan scan;
+  double a, b, error;
+};
+
+void PrintTo(const OneLineCase& c, std::ostream* os) { *os << c.name; }
+
+class OneLineRegression : public ::testing::TestWithParam<OneLineCase> {};
+
+TEST_P(OneLineRegression, FitsIncludedPointsWithPerpendicularError) {
+  const OneLineCase& c = GetParam();
+  Ckinkfit fit(kNoise);
+  double a = kUntouched;
+  double b = kUntouched;
+  const double error = fit.one_line_regression(c.scan, a, b);
+  expect_value(c.a, a, "a");
+  expect_value(c.b, b, "b");
+  expect_value(c.error, error, "error");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneLineRegression,
+    ::testing::Values(
+        OneLineCase{"ExactLine", {{1, 2}, {2, 4}, {3, 6}}, 2, 0, 0},
+        // Horizontal fit: the perpendicular error equals the vertical one.
+        OneLineCase{"ZeroSlope", {{1, 0}, {2, 3}, {3, 0}}, 0, 1, 2.0},
+        // Vertical residuals -1/3, 2/3, -1/3 scaled by cos 45 degrees.
+        OneLineCase{"PerpendicularNotVertical", {{1, 0}, {2, 2}, {3, 2}}, 1, -2.0 / 3, 1.0 / 9},
+        // x == 0.0 leaves (0, 5) out, so m is 3 and the fit is exact.
+        OneLineCase{"PointAtXZeroLeftOut", {{0, 5}, {1, 3}, {2, 5}, {3, 7}}, 2, 1, 0},
+        OneLineCase{"AllAtYOneLeftOut", {{1, 1.0}, {2, 1.0}, {3, 1.0}}, kNaN, kNaN, kNaN},
+        OneLineCase{"EmptyScan", {}, kNaN, kNaN, kNaN},
+        OneLineCase{"SinglePoint", {{2, 3}}, kInf, kInf, kNaN},
+        OneLineCase{"NaNCoordinateIsIncluded", {{1, 2}, {2, 4}, {kNaN, 6}}, kNaN, kNaN, kNaN}),
+    [](const auto& info) { return info.param.name; });
+
+// --------------------------------------------------------------- two lines
+
+struct TwoLinesCase {
+  std::string name;
+  Scan scan;
+  double a1, b1, a2, b2, error;
+};
+
+void PrintTo(const TwoLinesCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoLinesRegression : public ::testing::TestWithParam<TwoLinesCase> {};
+
+TEST_P(TwoLinesRegression, ReportsLinesAndPooledError) {
+  const TwoLinesCase& c = GetParam();
+  Ckinkfit fit(kNoise);
+  double a1 = kUntouched, b1 = kUntouched, a2 = kUntouched, b2 = kUntouched;
+  const double error = fit.two_lines_regression(c.scan, a1, b1, a2, b2);
+  expect_value(c.a1, a1, "a1");
+  expect_value(c.b1, b1, "b1");
+  expect_value(c.a2, a2, "a2");
+  expect_value(c.b2, b2, "b2");
+  expect_value(c.error, error, "error");
+}
+
+// Horizontal lines keep every distance exact, so ties are real ties.
+Scan horizontal(double y, int x_from, int x_to) {
+  Scan scan;
+  for (int x = x_from; x <= x_to; ++x) scan.emplace_back(x, y);
+  return scan;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoLinesRegression,
+    ::testing::Values(
+        // Pass 0 groups 12 and 7 points, both refits are exact, pass 1 changes nothing.
+        TwoLinesCase{"Corner", corner_scan(), 0.5, 2, -2, 5, 0},
+        // The halves fit y = 2 and y = -2; (2, 0) is 4 from both and must join
+        // only the first group, which then fits y = 2 with error (1 + 4 + 1) / 3.
+        TwoLinesCase{"TieJoinsFirstGroupOnly",
+                     {{1, 3}, {2, 0}, {3, 3}, {4, -2}, {5, -2}, {6, -2}}, 0, 2, 0, -2, 1.0},
+        // Four wall points, then a point on the first line: it joins the first
+        // group and both groups are exact.
+        TwoLinesCase{"PointOnFirstLineBeforeFifthWallPoint",
+                     join(join(horizontal(2, 1, 6), horizontal(-2, 7, 10)), {{11, 2}}),
+                     0, 2, 0, -2, 0},
+        // After five wall points the same kind of point goes to the second
+        // group, whose refit error (0.957...) exceeds 0.009: second line zeroed,
+        // pooled error 6 * 0.957... / 12.
+        TwoLinesCase{"PointOnFirstLineAfterFifthWallPoint",
+                     join(join(horizontal(2, 1, 6), horizontal(-2, 7, 11)), {{12, 2}}), 0, 2, 0, 0,
+                     0.47863247863247893},
+        // Second group refit error 0.0077: kept.
+        TwoLinesCase{"SecondLineJustFitEnough", corner_scan(0.2), 0.5, 2, -1.7857142857143060,
+                     4.657142857142891, 0.0028540291044297206},
+        // Second group refit error 0.019: rejected, first line kept.
+        TwoLinesCase{"SecondLineTooNoisy", corner_scan(0.3), 0.5, 2, 0, 0, 0.00704591415056183},
+        // An empty first half gives NaN lines; no point joins a group afterwards.
+        TwoLinesCase{"SinglePoint", {{2, 3}}, kNaN, kNaN, kNaN, kNaN, kNaN},
+        TwoLinesCase{"EmptyScan", {}, kNaN, kNaN, kNaN, kNaN, kNaN}),
+    [](const auto& info) { return info.param.name; });
+
+// A scan whose pooled error climbs from 5.19 in pass 0 to 18.01 in pass 1.
+// At half the size every error is a quarter (1.30 to 4.50), below the 7.0
+// limit, and the fit carries on.
+Scan rising_scan(double scale) {
+  const double points[][2] = {{3, 0}, {7, -9}, {9, 0}, {6, -4}, {1, 5}, {6, -5}, {7, 7}};
+  Scan scan;
+  for (const auto& p : points) scan.emplace_back(scale * p[0], scale * p[1]);
+  return scan;
+}
+
+TEST(TwoLinesRegressionRise, RiseAboveSevenReturnsLinesOfPreviousPass) {
+  Ckinkfit fit(kNoise);
+  const Scan scan = rising_scan(1.0);
+  double h1a, h1b, h2a, h2b;
+  fit.one_line_regression(Scan(scan.begin(), scan.begin() + 3), h1a, h1b);
+  fit.one_line_regression(Scan(scan.begin() + 3, scan.end()), h2a, h2b);
+
+  double a1, b1, a2, b2;
+  const double error = fit.two_lines_regression(scan, a1, b1, a2, b2);
+  // The lines of the initial halves, with the error of the pass that rose.
+  EXPECT_DOUBLE_EQ(h1a, a1);
+  EXPECT_DOUBLE_EQ(h1b, b1);
+  EXPECT_DOUBLE_EQ(h2a, a2);
+  EXPECT_DOUBLE_EQ(h2b, b2);
+  EXPECT_NEAR(18.013787820758335, error, kTol);
+}
+
+TEST(TwoLinesRegressionRise, SmallerRiseKeepsRefining) {
+  Ckinkfit fit(kNoise);
+  double a1, b1, a2, b2;
+  const double error = fit.two_lines_regression(rising_scan(0.5), a1, b1, a2, b2);
+  EXPECT_NEAR(-2.0714285714285716, a1, kTol);
+  EXPECT_NEAR(3.4642857142857144, b1, kTol);
+  EXPECT_NEAR(-3.5, a2, kTol);
+  EXPECT_NEAR(15.75, b2, kTol);
+  EXPECT_NEAR(0.034233365477338504, error, kTol);
+}
+
+// ---------------------------------------------------------- classification
+
+struct ClassifyCase {
+  std::string name;
+  Scan scan;
+  Ckinkfit::linear_regression_result result;
+  // Expected outputs; kUntouched where the call must not write.
+  double a1, b1, a2, b2, error;
+};
+
+void PrintTo(const ClassifyCase& c, std::ostream* os) { *os << c.name; }
+
+class LinearRegression : public ::testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(LinearRegression, ClassifiesAndWritesOnlyItsOutputs) {
+  const ClassifyCase& c = GetParam();
+  Ckinkfit fit(kNoise);
+  double a1 = kUntouched, b1 = kUntouched, a2 = kUntouched, b2 = kUntouched;
+  double error = kUntouched;
+  EXPECT_EQ(c.result, fit.linear_regression(c.scan, a1, b1, a2, b2, error));
+  expect_value(c.a1, a1, "a1_f");
+  expect_value(c.b1, b1, "b1_f");
+  expect_value(c.a2, a2, "a2_f");
+  expect_value(c.b2, b2, "b2_f");
+  expect_value(c.error, error, "error");
+}
+
+constexpr double U = kUntouched;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinearRegression,
+    ::testing::Values(
+        ClassifyCase{"SlopedLine", line_scan(0.3, 2), Ckinkfit::One_line, 0.3, 2, 0, 0, U},
+        ClassifyCase{"FlatLine", line_scan(0, 2), Ckinkfit::One_line, 0, 2, 0, 0, U},
+        ClassifyCase{"Corner", corner_scan(), Ckinkfit::Two_lines, 0.5, 2, -2, 5, 0},
+        ClassifyCase{"NoisyWall", corner_scan(0.3), Ckinkfit::Line_partial, 0.5, 2, 0, 0, U},
+        // A second wall fitted as exactly y = 0 reads as a rejected one.
+        ClassifyCase{"SecondWallOnXAxis",
+                     {{0.5, 2.5}, {1.0, 2.0}, {1.5, 1.5}, {2.0, 1.0}, {2.5, 0.5}, {3, 0}, {4, 0},
+                      {5, 0}, {6, 0}, {7, 0}, {8, 0}},
+                     Ckinkfit::Line_partial, -1, 3, 0, 0, U},
+        ClassifyCase{"EmptyScan", {}, Ckinkfit::Line_unknown, U, U, U, U, U},
+        ClassifyCase{"AllBeyondRange", {{1, 4.0}, {2, 5}, {3, kNaN}}, Ckinkfit::Line_unknown, U, U,
+                     U, U, U},
+        // The single-line error is NaN: no ordering with the two-line error.
+        ClassifyCase{"AllAtXZero", {{0, 2}, {0, 3}}, Ckinkfit::Line_unknown, U, U, U, U, U},
+        // y = 4.0 is beyond range, so the line stays exact.
+        ClassifyCase{"PointAtRangeLimitDropped", join(line_scan(0, 2), {{3.0, 4.0}}),
+                     Ckinkfit::One_line, 0, 2, 0, 0, U},
+        // y = 3.999 takes part; it ends up alone in the second group, whose
+        // NaN fit makes the two errors unordered.
+        ClassifyCase{"PointJustInsideRangeKept", join(line_scan(0, 2), {{3.0, 3.999}}),
+                     Ckinkfit::Line_unknown, U, U, U, U, U}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Ckinkfit, KeepsNoiseLevelAndStoresScanCopy) {
+  Ckinkfit fit(0.25);
+  EXPECT_EQ(0.25, fit.get_std_laser_noise());
+  EXPECT_TRUE(fit.laser_.empty());
+  Scan scan = corner_scan();
+  fit.get_laser_scan(scan);
+  scan.clear();
+  ASSERT_EQ(19u, fit.laser_.size());
+  EXPECT_EQ(1.9, fit.laser_.back().x);
+}
+
+// A noise level above the single-line error means no two-line fit is tried.
+TEST(Ckinkfit, HighNoiseLevelAcceptsOneLine) {
+  Ckinkfit fit(1.0);
+  double a1, b1, a2, b2, error = kUntouched;
+  EXPECT_EQ(Ckinkfit::One_line, fit.linear_regression(corner_scan(), a1, b1, a2, b2, error));
+  EXPECT_EQ(kUntouched, error);
+  EXPECT_EQ(0.0, a2);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Runs the built kinkfit_demo with a given standard input, as a user would.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct DemoRun {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+DemoRun run_demo(const std::string& input) {
+  const std::string dir = ::testing::TempDir();
+  const std::string in = dir + "kinkfit_demo_in.txt";
+  const std::string out = dir + "kinkfit_demo_out.txt";
+  const std::string err = dir + "kinkfit_demo_err.txt";
+  std::ofstream(in, std::ios::binary) << input;
+  const std::string command = quoted(KINKFIT_DEMO_PATH) + " < " + quoted(in) + " > " +
+                              quoted(out) + " 2> " + quoted(err);
+  const int raw = std::system(command.c_str());
+  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return {read_file(out), read_file(err), status};
+}
+
+const std::string kPrompts = "Enter laser size: Enter laser points: ";
+const std::string kTooMuchError = kPrompts + "\n too much error in linear regression";
+const std::string kCornerLines =
+    kPrompts + "\n a1= 0.500000 b1= 2.000000 a2= -2.000000 b2= 5.000000 with error=0.000000l";
+
+struct DemoCase {
+  std::string name;
+  std::string input;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void PrintTo(const DemoCase& c, std::ostream* os) { *os << c.name; }
+
+class KinkfitDemo : public ::testing::TestWithParam<DemoCase> {};
+
+TEST_P(KinkfitDemo, PrintsExactlyTheExpectedBytes) {
+  const DemoCase& c = GetParam();
+  const DemoRun run = run_demo(c.input);
+  EXPECT_EQ(c.out, run.out);
+  EXPECT_EQ(c.err, run.err);
+  EXPECT_EQ(c.status, run.status);
+}
+
+std::string corner_one_per_line() {
+  std::string text = "19\n";
+  std::istringstream numbers(read_file(KINKFIT_CORNER_SCAN_PATH));
+  std::string word;
+  numbers >> word;
+  while (numbers >> word) text += word + "\n";
+  return text;
+}
+
+std::string corner_on_one_line() {
+  std::string text = "19\n";
+  std::istringstream numbers(read_file(KINKFIT_CORNER_SCAN_PATH));
+  std::string word;
+  numbers >> word;
+  while (numbers >> word) text += word + " ";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KinkfitDemo,
+    ::testing::Values(
+        DemoCase{"CountZero", "0\n", kTooMuchError, "", 0},
+        DemoCase{"CornerScanFile", read_file(KINKFIT_CORNER_SCAN_PATH), kCornerLines, "", 0},
+        DemoCase{"CornerOnePerLine", corner_one_per_line(), kCornerLines, "", 0},
+        DemoCase{"CornerOnOneLine", corner_on_one_line(), kCornerLines, "", 0},
+        // One line: the error printed is the starting value.
+        DemoCase{"OneLine", "3 1 2 2 2 3 2",
+                 kPrompts +
+                     "\n a1= 0.000000 b1= 2.000000 a2= 0.000000 b2= 0.000000 with error=0.000000l",
+                 "", 0},
+        // A single point can be fitted by no line.
+        DemoCase{"SinglePoint", "1\n2\n3", kTooMuchError, "", 0},
+        DemoCase{"AllBeyondRange", "3\n1 4\n2 5\n3 6\n", kTooMuchError, "", 0},
+        DemoCase{"EmptyInput", "", kTooMuchError, "", 0},
+        DemoCase{"CountNotANumber", "many\n1 2\n", kTooMuchError, "", 0},
+        DemoCase{"TruncatedAfterX", "3\n1 2\n3",
+                 kPrompts, "kinkfit_demo: 3 laser points announced, but only 1 could be read\n", 1},
+        DemoCase{"CoordinateNotANumber", "2\n1 2\nx 3\n", kPrompts,
+                 "kinkfit_demo: 2 laser points announced, but only 1 could be read\n", 1},
+        DemoCase{"HugeCount", "4294967295\n1 2\n3 4\n", kPrompts,
+                 "kinkfit_demo: 4294967295 laser points announced, but only 2 could be read\n", 1},
+        DemoCase{"NegativeCountWraps", "-1\n", kPrompts,
+                 "kinkfit_demo: 4294967295 laser points announced, but only 0 could be read\n", 1}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
