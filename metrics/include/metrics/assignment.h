@@ -34,7 +34,7 @@ inline constexpr double kMaxAbsCost = 1e100;
 // Optimal assignment (Hungarian method with shortest augmenting paths). Returns, for each
 // row, its column or kUnassigned. Of all matchings made of allowed pairs it picks one with
 // the most pairs and, among those, the least total cost. Which of several equally good
-// matchings is returned is unspecified. Throws std::invalid_argument if an allowed cost
+// matchings comes back is left open. Throws std::invalid_argument if an allowed cost
 // exceeds kMaxAbsCost in magnitude.
 std::vector<std::size_t> solve_assignment(const CostMatrix& cost);
 
