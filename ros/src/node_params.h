@@ -1,0 +1,50 @@
+#pragma once
+// Reading of the nodes' private parameters with range checks, so that a mistyped launch
+// file stops the node with a message naming the parameter instead of tracking nonsense.
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include <ros/node_handle.h>
+#include <xmlrpcpp/XmlRpcValue.h>
+
+namespace strider_ros {
+
+struct Range {
+  double lo;
+  double hi;
+  bool lo_open;  // lo itself is not allowed
+};
+
+// Returns false when the parameter is not set. An integer value is accepted as a double
+// because `_name:=1` on the command line and `name: 1` in YAML arrive as integers.
+inline bool read_param(const ros::NodeHandle& nh, const std::string& name, const Range& range,
+                       double& value) {
+  XmlRpc::XmlRpcValue v;
+  if (!nh.getParam(name, v)) return false;
+  const std::string full = nh.resolveName(name);
+  double d;
+  if (v.getType() == XmlRpc::XmlRpcValue::TypeDouble) {
+    d = static_cast<double>(v);
+  } else if (v.getType() == XmlRpc::XmlRpcValue::TypeInt) {
+    d = static_cast<int>(v);
+  } else {
+    throw std::invalid_argument("parameter " + full + " must be a number");
+  }
+  const bool below = range.lo_open ? !(d > range.lo) : !(d >= range.lo);
+  if (!std::isfinite(d) || below || d > range.hi) {
+    std::ostringstream msg;
+    msg << "parameter " << full << " = " << d << " is out of range: expected a value ";
+    if (std::isinf(range.hi))
+      msg << (range.lo_open ? "> " : ">= ") << range.lo;
+    else
+      msg << "in " << (range.lo_open ? "(" : "[") << range.lo << ", " << range.hi << "]";
+    throw std::invalid_argument(msg.str());
+  }
+  value = d;
+  return true;
+}
+
+}  // namespace strider_ros

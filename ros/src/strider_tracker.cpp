@@ -1,0 +1,273 @@
+// strider_tracker: person detections in, confirmed tracks and RViz markers out.
+// Topics, parameters and the per-track data layout are described in ros/README.md.
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <geometry_msgs/PoseArray.h>
+#include <ros/ros.h>
+#include <sensor_msgs/ChannelFloat32.h>
+#include <sensor_msgs/PointCloud.h>
+#include <visualization_msgs/Marker.h>
+#include <visualization_msgs/MarkerArray.h>
+
+#include "mht.h"
+#include "node_params.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct TrackerParam {
+  const char* name;
+  void (*apply)(Cmht&, double);
+  strider_ros::Range range;
+};
+
+// The tracker's setters under their own names, so launch files read like the library's API.
+const TrackerParam kTrackerParams[] = {
+    {"threshold_distance", [](Cmht& m, double v) { m.set_threshold_distance(v); }, {0.0, kInf, true}},
+    {"threshold_confirmation_track", [](Cmht& m, double v) { m.set_threshold_confirmation_track(v); }, {0.0, 1.0, false}},
+    {"threshold_no_deteccion", [](Cmht& m, double v) { m.set_threshold_no_deteccion(v); }, {0.0, 1.0, false}},
+    {"laser_Pd", [](Cmht& m, double v) { m.set_laser_Pd(v); }, {0.0, 1.0, true}},
+    {"laser_beta_ft", [](Cmht& m, double v) { m.set_laser_beta_ft(v); }, {0.0, kInf, false}},
+    {"laser_beta_nt", [](Cmht& m, double v) { m.set_laser_beta_nt(v); }, {0.0, kInf, false}},
+    {"laser_beta_no_detection", [](Cmht& m, double v) { m.set_laser_beta_no_detection(v); }, {0.0, kInf, false}},
+    {"laser_beta_track_no_confirmed", [](Cmht& m, double v) { m.set_laser_beta_track_no_confirmed(v); }, {0.0, kInf, false}},
+    {"increment_iteration_track_no_confirmed", [](Cmht& m, double v) { m.set_increment_iteration_track_no_confirmed(v); }, {0.0, kInf, false}},
+};
+
+// Chi-square quantile of 2 degrees of freedom at 95 %: the drawn ellipse holds the person
+// with that probability under the track's Gaussian.
+constexpr double kEllipseChi2 = 5.991;
+constexpr double kPersonHeight = 1.7;
+constexpr double kPersonDiameter = 0.4;
+constexpr double kMinScale = 1e-3;  // RViz rejects zero scales
+
+const char* const kNsPerson = "person";
+const char* const kNsLabel = "label";
+const char* const kNsCovariance = "covariance";
+
+geometry_msgs::Quaternion yaw_quaternion(double yaw) {
+  geometry_msgs::Quaternion q;
+  q.z = std::sin(yaw / 2.0);
+  q.w = std::cos(yaw / 2.0);
+  return q;
+}
+
+std_msgs::ColorRGBA track_color(int id) {
+  // A fixed palette indexed by id keeps a person's colour across scans.
+  static const float palette[][3] = {{0.90f, 0.10f, 0.10f}, {0.10f, 0.45f, 0.90f}, {0.10f, 0.75f, 0.25f},
+                                     {0.95f, 0.60f, 0.05f}, {0.60f, 0.20f, 0.80f}, {0.05f, 0.75f, 0.75f}};
+  const auto n = static_cast<int>(sizeof(palette) / sizeof(palette[0]));
+  const int k = ((id % n) + n) % n;
+  std_msgs::ColorRGBA c;
+  c.r = palette[k][0];
+  c.g = palette[k][1];
+  c.b = palette[k][2];
+  c.a = 0.8f;
+  return c;
+}
+
+class StriderTrackerNode {
+ public:
+  StriderTrackerNode(ros::NodeHandle& nh, ros::NodeHandle& pnh) : pnh_(pnh) {
+    // Read everything before anything is advertised: a bad value stops the node cleanly.
+    for (const auto& p : kTrackerParams) {
+      double v;
+      if (strider_ros::read_param(pnh_, p.name, p.range, v)) params_.push_back({&p, v});
+    }
+    reset_tracker();
+    tracks_pub_ = nh.advertise<geometry_msgs::PoseArray>("tracks", 10);
+    states_pub_ = nh.advertise<sensor_msgs::PointCloud>("track_states", 10);
+    markers_pub_ = nh.advertise<visualization_msgs::MarkerArray>("track_markers", 10);
+    // A deep queue: a bag played faster than real time must not lose scans, since every
+    // dropped scan counts as a missed detection for all tracks.
+    detections_sub_ = nh.subscribe("detections", 100, &StriderTrackerNode::on_detections, this);
+    for (const auto& p : params_) ROS_INFO("%s = %g", pnh_.resolveName(p.param->name).c_str(), p.value);
+  }
+
+ private:
+  struct SetParam {
+    const TrackerParam* param;
+    double value;
+  };
+
+  void reset_tracker() {
+    tracker_ = std::make_unique<Cmht>();
+    tracker_->set_console_output(false);
+    tracker_->set_parameters_for_new_tracks(true);
+    for (const auto& p : params_) p.param->apply(*tracker_, p.value);
+    have_last_stamp_ = false;
+  }
+
+  void on_detections(const geometry_msgs::PoseArray::ConstPtr& msg) {
+    ros::Time stamp = msg->header.stamp;
+    if (stamp.isZero()) {
+      ROS_WARN_ONCE("detections carry no header stamp; using the time of arrival");
+      stamp = ros::Time::now();
+    }
+    const double t = stamp.toSec();
+    if (have_last_stamp_ && t < last_stamp_) {
+      // A looping bag or a restarted simulation: old tracks would be propagated backwards.
+      ROS_WARN("detection time went back from %.3f to %.3f s; restarting the tracker", last_stamp_, t);
+      reset_tracker();
+    }
+    have_last_stamp_ = true;
+    last_stamp_ = t;
+
+    std::vector<Sdetection> obs;
+    obs.reserve(msg->poses.size());
+    for (const auto& pose : msg->poses) {
+      if (!std::isfinite(pose.position.x) || !std::isfinite(pose.position.y)) {
+        ROS_WARN_THROTTLE(5.0, "ignoring a detection with a non-finite position");
+        continue;
+      }
+      obs.emplace_back(pose.position.x, pose.position.y, t, 0 /* laser */, 1.0);
+    }
+    tracker_->mht_update(obs, t);
+    publish(msg->header.frame_id, stamp, tracker_->get_persons_mht());
+  }
+
+  void publish(const std::string& frame, const ros::Time& stamp, const std::vector<Strack>& tracks) {
+    std_msgs::Header header;
+    header.stamp = stamp;
+    header.frame_id = frame;
+
+    geometry_msgs::PoseArray poses;
+    poses.header = header;
+    sensor_msgs::PointCloud states;
+    states.header = header;
+    states.channels.resize(5);
+    const char* const channel_names[] = {"id", "probability_of_detection", "cov_xx", "cov_yy", "cov_xy"};
+    for (std::size_t c = 0; c < states.channels.size(); ++c) states.channels[c].name = channel_names[c];
+    visualization_msgs::MarkerArray markers;
+    std::set<int> ids;
+
+    for (const Strack& tr : tracks) {
+      geometry_msgs::Pose pose;
+      pose.position.x = tr.x;
+      pose.position.y = tr.y;
+      pose.orientation.w = 1.0;  // the tracker estimates no heading
+      poses.poses.push_back(pose);
+
+      geometry_msgs::Point32 p;
+      p.x = static_cast<float>(tr.x);
+      p.y = static_cast<float>(tr.y);
+      states.points.push_back(p);
+      const double values[] = {static_cast<double>(tr.id), tr.probability_of_detection, tr.cov_xx, tr.cov_yy, tr.cov_xy};
+      for (std::size_t c = 0; c < states.channels.size(); ++c)
+        states.channels[c].values.push_back(static_cast<float>(values[c]));
+
+      ids.insert(tr.id);
+      add_track_markers(header, tr, markers);
+    }
+    for (int id : shown_ids_) {
+      if (ids.count(id)) continue;
+      for (const char* ns : {kNsPerson, kNsLabel, kNsCovariance}) markers.markers.push_back(delete_marker(header, ns, id));
+    }
+    shown_ids_ = ids;
+
+    tracks_pub_.publish(poses);
+    states_pub_.publish(states);
+    markers_pub_.publish(markers);
+  }
+
+  static visualization_msgs::Marker base_marker(const std_msgs::Header& header, const char* ns, int id) {
+    visualization_msgs::Marker m;
+    m.header = header;
+    m.ns = ns;
+    m.id = id;
+    m.action = visualization_msgs::Marker::ADD;
+    m.pose.orientation.w = 1.0;
+    return m;
+  }
+
+  static visualization_msgs::Marker delete_marker(const std_msgs::Header& header, const char* ns, int id) {
+    visualization_msgs::Marker m = base_marker(header, ns, id);
+    m.action = visualization_msgs::Marker::DELETE;
+    return m;
+  }
+
+  static void add_track_markers(const std_msgs::Header& header, const Strack& tr,
+                                visualization_msgs::MarkerArray& out) {
+    const std_msgs::ColorRGBA color = track_color(tr.id);
+
+    visualization_msgs::Marker body = base_marker(header, kNsPerson, tr.id);
+    body.type = visualization_msgs::Marker::CYLINDER;
+    body.pose.position.x = tr.x;
+    body.pose.position.y = tr.y;
+    body.pose.position.z = kPersonHeight / 2.0;
+    body.scale.x = body.scale.y = kPersonDiameter;
+    body.scale.z = kPersonHeight;
+    body.color = color;
+    out.markers.push_back(body);
+
+    visualization_msgs::Marker label = base_marker(header, kNsLabel, tr.id);
+    label.type = visualization_msgs::Marker::TEXT_VIEW_FACING;
+    label.pose.position.x = tr.x;
+    label.pose.position.y = tr.y;
+    label.pose.position.z = kPersonHeight + 0.25;
+    label.scale.z = 0.3;  // text height
+    label.color.r = label.color.g = label.color.b = label.color.a = 1.0f;
+    label.text = std::to_string(tr.id);
+    out.markers.push_back(label);
+
+    // Principal axes of the 2x2 position covariance in closed form.
+    const double a = tr.cov_xx, b = tr.cov_yy, c = tr.cov_xy;
+    const double mean = (a + b) / 2.0;
+    const double half_diff = std::hypot((a - b) / 2.0, c);
+    const double l1 = mean + half_diff;
+    const double l2 = std::max(mean - half_diff, 0.0);
+    if (!std::isfinite(l1) || !std::isfinite(l2) || l1 < 0.0) {
+      // Keep the ellipse consistent with the body: never leave a stale one behind.
+      out.markers.push_back(delete_marker(header, kNsCovariance, tr.id));
+      return;
+    }
+    visualization_msgs::Marker ellipse = base_marker(header, kNsCovariance, tr.id);
+    ellipse.type = visualization_msgs::Marker::CYLINDER;
+    ellipse.pose.position.x = tr.x;
+    ellipse.pose.position.y = tr.y;
+    ellipse.pose.position.z = 0.01;
+    ellipse.pose.orientation = yaw_quaternion(0.5 * std::atan2(2.0 * c, a - b));
+    ellipse.scale.x = std::max(2.0 * std::sqrt(kEllipseChi2 * l1), kMinScale);
+    ellipse.scale.y = std::max(2.0 * std::sqrt(kEllipseChi2 * l2), kMinScale);
+    ellipse.scale.z = 0.02;
+    ellipse.color = color;
+    ellipse.color.a = 0.35f;
+    out.markers.push_back(ellipse);
+  }
+
+  ros::NodeHandle pnh_;
+  std::vector<SetParam> params_;
+  std::unique_ptr<Cmht> tracker_;
+  bool have_last_stamp_ = false;
+  double last_stamp_ = 0.0;
+  std::set<int> shown_ids_;
+  ros::Publisher tracks_pub_, states_pub_, markers_pub_;
+  ros::Subscriber detections_sub_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ros::init(argc, argv, "strider_tracker");
+  // The handles outlive the handler: dropping the last one shuts rosconsole down, and the
+  // message would be lost.
+  ros::NodeHandle nh;
+  ros::NodeHandle pnh("~");
+  try {
+    StriderTrackerNode node(nh, pnh);
+    ros::spin();
+  } catch (const std::exception& e) {
+    ROS_FATAL("strider_tracker: %s", e.what());
+    return 1;
+  }
+  return 0;
+}

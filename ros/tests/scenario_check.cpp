@@ -1,0 +1,332 @@
+// Drives one node through a scripted scenario and checks what it publishes.
+//   scenario_check tracker   against strider_tracker
+//   scenario_check lines     against kinkfit_lines
+// Input and output run in lock step: every message waits for the node's answer with the
+// same stamp, so the result does not depend on timing. Exit status 0 when all checks pass.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <geometry_msgs/PoseArray.h>
+#include <ros/ros.h>
+#include <sensor_msgs/LaserScan.h>
+#include <sensor_msgs/PointCloud.h>
+#include <std_msgs/String.h>
+#include <visualization_msgs/Marker.h>
+#include <visualization_msgs/MarkerArray.h>
+
+namespace {
+
+int failures = 0;
+
+void fail(const std::string& what) {
+  ++failures;
+  std::fprintf(stderr, "FAIL: %s\n", what.c_str());
+}
+
+template <typename... T>
+std::string str(const T&... parts) {
+  std::ostringstream s;
+  (s << ... << parts);
+  return s.str();
+}
+
+// Spins until cond holds; false on timeout or shutdown.
+bool wait_for(const std::function<bool()>& cond, double seconds) {
+  const ros::WallTime deadline = ros::WallTime::now() + ros::WallDuration(seconds);
+  while (ros::ok() && ros::WallTime::now() < deadline) {
+    ros::spinOnce();
+    if (cond()) return true;
+    ros::WallDuration(0.005).sleep();
+  }
+  return false;
+}
+
+template <typename M>
+struct ByStamp {
+  std::map<ros::Time, M> msgs;
+  void on(const boost::shared_ptr<const M>& m) { msgs[m->header.stamp] = *m; }
+  bool has(const ros::Time& t) const { return msgs.count(t) != 0; }
+};
+
+const std::vector<float>* channel(const sensor_msgs::PointCloud& pc, const std::string& name) {
+  for (const auto& c : pc.channels)
+    if (c.name == name) return &c.values;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- tracker
+
+struct Person {
+  double x, y;
+};
+
+int run_tracker(ros::NodeHandle& nh) {
+  ros::Publisher det_pub = nh.advertise<geometry_msgs::PoseArray>("detections", 100);
+  ByStamp<geometry_msgs::PoseArray> tracks;
+  ByStamp<sensor_msgs::PointCloud> states;
+  std::map<ros::Time, visualization_msgs::MarkerArray> markers;
+  auto s1 = nh.subscribe("tracks", 100, &ByStamp<geometry_msgs::PoseArray>::on, &tracks);
+  auto s2 = nh.subscribe("track_states", 100, &ByStamp<sensor_msgs::PointCloud>::on, &states);
+  // A marker array has no header of its own: it is filed under its first marker's stamp, and
+  // an empty one under the stamp of the scan most recently sent.
+  ros::Time last_sent;
+  auto s3 = nh.subscribe<visualization_msgs::MarkerArray>(
+      "track_markers", 100, [&](const visualization_msgs::MarkerArray::ConstPtr& m) {
+        markers[m->markers.empty() ? last_sent : m->markers.front().header.stamp] = *m;
+      });
+  if (!wait_for([&] { return det_pub.getNumSubscribers() > 0 && s1.getNumPublishers() > 0 &&
+                             s2.getNumPublishers() > 0 && s3.getNumPublishers() > 0; }, 20.0)) {
+    fail("strider_tracker did not connect within 20 s");
+    return 1;
+  }
+
+  const std::string frame = "odom";
+  const int walking_scans = 20, max_empty_scans = 60;
+  std::map<int, int> person_of_id;       // id -> index of the person it follows
+  std::vector<std::set<int>> ids_of(2);  // person -> ids seen on them
+  std::set<int> previous_ids, all_ids;
+  int scans_with_both = 0, empty_scans = 0;
+  bool gone = false;
+
+  for (int k = 0; k < walking_scans + max_empty_scans && !gone; ++k) {
+    const bool walking = k < walking_scans;
+    // Two people walking side by side, 3 m apart, 0.5 m/s, with a little detector jitter.
+    const double jitter = (k % 2 ? 0.02 : -0.02);
+    const std::vector<Person> people = {{0.5 + 0.1 * k, 1.5 + jitter}, {0.5 + 0.1 * k, -1.5 + jitter}};
+
+    geometry_msgs::PoseArray det;
+    det.header.frame_id = frame;
+    det.header.stamp = ros::Time(100.0 + 0.2 * k);
+    if (walking) {
+      for (const Person& p : people) {
+        geometry_msgs::Pose pose;
+        pose.position.x = p.x;
+        pose.position.y = p.y;
+        pose.orientation.w = 1.0;
+        det.poses.push_back(pose);
+      }
+    }
+    const ros::Time t = det.header.stamp;
+    last_sent = t;
+    det_pub.publish(det);
+    if (!wait_for([&] { return tracks.has(t) && states.has(t) && markers.count(t); }, 10.0)) {
+      fail(str("no complete answer to scan ", k, " within 10 s"));
+      return 1;
+    }
+    const auto& poses = tracks.msgs[t];
+    const auto& st = states.msgs[t];
+    const auto& ma = markers[t];
+    const std::string at = str("scan ", k, ": ");
+
+    if (poses.header.frame_id != frame || st.header.frame_id != frame)
+      fail(at + "outputs are not in the detections' frame");
+    const auto* ids_ch = channel(st, "id");
+    const auto* prob_ch = channel(st, "probability_of_detection");
+    const auto* cxx = channel(st, "cov_xx");
+    const auto* cyy = channel(st, "cov_yy");
+    const auto* cxy = channel(st, "cov_xy");
+    if (!ids_ch || !prob_ch || !cxx || !cyy || !cxy) {
+      fail(at + "track_states lacks one of the channels id, probability_of_detection, cov_xx, cov_yy, cov_xy");
+      return 1;
+    }
+    const std::size_t n = poses.poses.size();
+    if (st.points.size() != n || ids_ch->size() != n || prob_ch->size() != n || cxx->size() != n ||
+        cyy->size() != n || cxy->size() != n) {
+      fail(at + "tracks and track_states disagree on the number of tracks");
+      return 1;
+    }
+
+    std::set<int> ids;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int id = static_cast<int>(std::lround((*ids_ch)[i]));
+      ids.insert(id);
+      all_ids.insert(id);
+      const auto& pos = poses.poses[i].position;
+      if (std::hypot(pos.x - st.points[i].x, pos.y - st.points[i].y) > 1e-3)
+        fail(at + str("track ", id, ": tracks and track_states give different positions"));
+      const double p = (*prob_ch)[i], xx = (*cxx)[i], yy = (*cyy)[i], xy = (*cxy)[i];
+      if (!(p >= 0.0 && p <= 1.0)) fail(at + str("track ", id, ": probability ", p, " outside [0, 1]"));
+      if (!(xx > 0.0 && yy > 0.0 && xx * yy - xy * xy >= -1e-9))
+        fail(at + str("track ", id, ": covariance is not positive semi-definite"));
+      if (walking) {
+        int nearest = std::hypot(pos.x - people[0].x, pos.y - people[0].y) <
+                              std::hypot(pos.x - people[1].x, pos.y - people[1].y)
+                          ? 0 : 1;
+        const double d = std::hypot(pos.x - people[nearest].x, pos.y - people[nearest].y);
+        if (d > 0.5) fail(at + str("track ", id, " is ", d, " m from the nearest person"));
+        auto known = person_of_id.find(id);
+        if (known != person_of_id.end() && known->second != nearest)
+          fail(at + str("id ", id, " jumped from one person to the other"));
+        person_of_id[id] = nearest;
+        ids_of[nearest].insert(id);
+      }
+    }
+    if (ids.size() != n) fail(at + "two tracks share an id");
+
+    // Markers: one of each kind per track, labelled with its id; deletions for vanished ids.
+    std::map<std::string, std::set<int>> added, deleted;
+    for (const auto& m : ma.markers) {
+      if (m.header.frame_id != frame || m.header.stamp != t) fail(at + "marker with a wrong header");
+      if (m.action == visualization_msgs::Marker::ADD) {
+        added[m.ns].insert(m.id);
+        if (m.ns == "label" && m.text != std::to_string(m.id))
+          fail(at + str("label of track ", m.id, " reads '", m.text, "'"));
+        if (m.ns == "person" && m.type != visualization_msgs::Marker::CYLINDER)
+          fail(at + "person marker is not a cylinder");
+      } else if (m.action == visualization_msgs::Marker::DELETE) {
+        deleted[m.ns].insert(m.id);
+      }
+    }
+    std::set<int> vanished;
+    for (int id : previous_ids)
+      if (!ids.count(id)) vanished.insert(id);
+    for (const char* ns : {"person", "label", "covariance"}) {
+      if (added[ns] != ids) fail(at + str("'", ns, "' markers do not match the tracks"));
+      if (deleted[ns] != vanished) fail(at + str("'", ns, "' deletions do not match the tracks that went"));
+    }
+
+    if (walking && k >= walking_scans - 5 && n == 2) ++scans_with_both;
+    if (!walking) {
+      ++empty_scans;
+      // One more scan after the last track went: deletions must not be repeated.
+      gone = ids.empty() && previous_ids.empty();
+    }
+    previous_ids = ids;
+  }
+
+  if (scans_with_both != 5) fail("the two people were not both tracked over the last 5 walking scans");
+  for (int p = 0; p < 2; ++p)
+    if (ids_of[p].size() != 1) fail(str("person ", p, " was followed by ", ids_of[p].size(), " ids"));
+  if (!ids_of[0].empty() && ids_of[0] == ids_of[1]) fail("both people carry the same id");
+  if (!gone) fail(str("tracks still present after ", max_empty_scans, " scans without detections"));
+  std::printf("tracker: ids seen %zu, tracks gone after %d empty scans\n", all_ids.size(), empty_scans - 1);
+  return failures ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- lines
+
+struct Segment {
+  double a, b, x_from, x_to;  // points on y = a*x + b at these x
+};
+
+constexpr float kAngleMin = 0.2f, kAngleInc = 0.001f;
+constexpr int kBeams = 2201;
+
+// A scan whose returns lie on the given segments, one beam per wanted point. The beam
+// nearest each point's bearing hits the segment's line, so the points stay exactly on it.
+// The other beams carry every kind of "no return" the node has to skip.
+sensor_msgs::LaserScan make_scan(const std::vector<Segment>& segs, double step, const ros::Time& t) {
+  sensor_msgs::LaserScan s;
+  s.header.frame_id = "laser";
+  s.header.stamp = t;
+  s.angle_min = kAngleMin;
+  s.angle_increment = kAngleInc;
+  s.angle_max = kAngleMin + (kBeams - 1) * kAngleInc;
+  s.range_min = 0.05f;
+  s.range_max = 30.0f;
+  const float no_return[] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                             0.0f, 40.0f};
+  s.ranges.resize(kBeams);
+  for (int i = 0; i < kBeams; ++i) s.ranges[i] = no_return[i % 4];
+  for (const Segment& g : segs) {
+    const int count = static_cast<int>(std::lround((g.x_to - g.x_from) / step)) + 1;
+    for (int j = 0; j < count; ++j) {
+      const double x = g.x_from + j * step;
+      const double bearing = std::atan2(g.a * x + g.b, x);
+      const long i = std::lround((bearing - static_cast<double>(s.angle_min)) / static_cast<double>(s.angle_increment));
+      const double beam = static_cast<double>(s.angle_min) + static_cast<double>(i) * static_cast<double>(s.angle_increment);
+      s.ranges.at(static_cast<std::size_t>(i)) = static_cast<float>(g.b / (std::sin(beam) - g.a * std::cos(beam)));
+    }
+  }
+  return s;
+}
+
+// Some drawn segment lies on the line and spans the expected x range.
+bool drawn(const visualization_msgs::Marker& m, const Segment& g) {
+  for (std::size_t i = 0; i + 1 < m.points.size(); i += 2) {
+    const auto& p = m.points[i];
+    const auto& q = m.points[i + 1];
+    const double lo = std::min(p.x, q.x), hi = std::max(p.x, q.x);
+    const bool on_line = std::abs(p.y - (g.a * p.x + g.b)) < 0.02 && std::abs(q.y - (g.a * q.x + g.b)) < 0.02;
+    if (on_line && std::abs(lo - g.x_from) < 0.03 && std::abs(hi - g.x_to) < 0.03) return true;
+  }
+  return false;
+}
+
+int run_lines(ros::NodeHandle& nh) {
+  ros::Publisher scan_pub = nh.advertise<sensor_msgs::LaserScan>("scan", 10);
+  ByStamp<visualization_msgs::Marker> lines;
+  std::vector<std::string> classes;
+  auto s1 = nh.subscribe("lines", 10, &ByStamp<visualization_msgs::Marker>::on, &lines);
+  auto s2 = nh.subscribe<std_msgs::String>("line_classification", 10,
+                                          [&](const std_msgs::String::ConstPtr& m) { classes.push_back(m->data); });
+  if (!wait_for([&] { return scan_pub.getNumSubscribers() > 0 && s1.getNumPublishers() > 0 &&
+                             s2.getNumPublishers() > 0; }, 20.0)) {
+    fail("kinkfit_lines did not connect within 20 s");
+    return 1;
+  }
+
+  struct Case {
+    const char* name;
+    std::vector<Segment> segments;
+    double step;
+    const char* classification;
+  };
+  const std::vector<Case> cases = {
+      {"corner", {{0.5, 2.0, 0.1, 1.1}, {-2.0, 5.0, 1.2, 1.9}}, 0.1, "Two_lines"},
+      {"wall", {{0.0, 2.0, -1.0, 1.0}}, 0.1, "One_line"},
+      {"no returns", {}, 0.1, "Line_unknown"},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Case& cs = cases[c];
+    const ros::Time t(200.0 + c);
+    scan_pub.publish(make_scan(cs.segments, cs.step, t));
+    if (!wait_for([&] { return lines.has(t) && classes.size() > c; }, 10.0)) {
+      fail(str(cs.name, ": no answer within 10 s"));
+      return 1;
+    }
+    const auto& m = lines.msgs[t];
+    const std::string at = str(cs.name, ": ");
+    if (classes[c] != cs.classification) fail(at + "classified as " + classes[c] + ", expected " + cs.classification);
+    if (m.header.frame_id != "laser") fail(at + "marker not in the scan's frame");
+    if (cs.segments.empty()) {
+      if (m.action != visualization_msgs::Marker::DELETE) fail(at + "expected the line marker to be deleted");
+      continue;
+    }
+    if (m.type != visualization_msgs::Marker::LINE_LIST || m.action != visualization_msgs::Marker::ADD)
+      fail(at + "expected an added LINE_LIST marker");
+    if (m.points.size() != 2 * cs.segments.size())
+      fail(at + str(m.points.size() / 2, " segments drawn, expected ", cs.segments.size()));
+    for (const Segment& g : cs.segments)
+      if (!drawn(m, g)) fail(at + str("no segment along y = ", g.a, " x + ", g.b, " from x = ", g.x_from, " to ", g.x_to));
+  }
+  std::printf("lines: %zu scans checked\n", cases.size());
+  return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ros::init(argc, argv, "scenario_check", ros::init_options::AnonymousName | ros::init_options::NoSigintHandler);
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode != "tracker" && mode != "lines") {
+    std::fprintf(stderr, "usage: scenario_check tracker|lines\n");
+    return 2;
+  }
+  if (!ros::master::check()) {
+    std::fprintf(stderr, "FAIL: no ROS master at %s\n", ros::master::getURI().c_str());
+    return 1;
+  }
+  ros::NodeHandle nh;
+  return mode == "tracker" ? run_tracker(nh) : run_lines(nh);
+}
