@@ -28,8 +28,8 @@ std::size_t fragmentations(const std::vector<bool>& matched) {
 }  // namespace
 
 void score_clear_mot(const std::vector<Frame>& frames, double threshold, MotSummary& s) {
-  std::map<int, int> last_track;      // object id -> track id of its latest match, however old
-  std::map<int, int> previous_pairs;  // object id -> track id, matched in the previous frame
+  std::map<int, int> last_track;                     // object id -> track id of its latest match, however old
+  std::map<int, int> previous_pairs;                 // object id -> track id, matched in the previous frame
   std::map<int, std::vector<bool>> matched_history;  // per object, per frame it is present
   double distance_sum = 0.0;
 
@@ -38,7 +38,8 @@ void score_clear_mot(const std::vector<Frame>& frames, double threshold, MotSumm
     const std::size_t m = frame.tracks.size();
     std::vector<std::optional<double>> dist(n * m);
     for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < m; ++j) dist[i * m + j] = distance_within(frame.truth[i], frame.tracks[j], threshold);
+      for (std::size_t j = 0; j < m; ++j)
+        dist[i * m + j] = distance_within(frame.truth[i], frame.tracks[j], threshold);
     }
     std::vector<bool> object_matched(n, false);
     std::vector<bool> track_matched(m, false);
@@ -95,7 +96,8 @@ void score_clear_mot(const std::vector<Frame>& frames, double threshold, MotSumm
       matched_history[frame.truth[i].id].push_back(object_matched[i]);
       if (!object_matched[i]) ++s.num_misses;
     }
-    s.num_false_positives += static_cast<std::size_t>(std::count(track_matched.begin(), track_matched.end(), false));
+    s.num_false_positives +=
+        static_cast<std::size_t>(std::count(track_matched.begin(), track_matched.end(), false));
     s.num_objects += n;
     s.num_predictions += m;
     previous_pairs = std::move(pairs);

@@ -13,6 +13,7 @@ namespace metrics {
 namespace {
 
 constexpr std::array<std::string_view, 4> kColumns = {"time", "id", "x", "y"};
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // some spreadsheet exports start with it
 enum Column : std::size_t { kTime, kId, kX, kY };
 
 std::string_view trim(std::string_view s) {
@@ -55,7 +56,8 @@ class Reader {
     }
     for (std::size_t c = 0; c < kColumns.size(); ++c) {
       if (!found[c]) {
-        fail("header lacks column " + std::string(kColumns[c]) + " (expected a header naming time, id, x, y)");
+        fail("header lacks column " + std::string(kColumns[c]) +
+             " (expected a header naming time, id, x, y)");
       }
     }
   }
@@ -88,7 +90,8 @@ class Reader {
     if (ec != std::errc() || end != f.data() + f.size()) {
       fail("not a number in column " + std::string(kColumns[c]) + ": " + quoted(f));
     }
-    if (!std::isfinite(value)) fail("not a finite number in column " + std::string(kColumns[c]) + ": " + quoted(f));
+    if (!std::isfinite(value))
+      fail("not a finite number in column " + std::string(kColumns[c]) + ": " + quoted(f));
     return value;
   }
 
@@ -108,6 +111,8 @@ class Reader {
       ++line_;
       std::string_view line = text;
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line_ == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        line.remove_prefix(kByteOrderMark.size());
       if (trim(line).empty()) continue;
       if (!have_header) {
         read_header(line);
@@ -116,7 +121,7 @@ class Reader {
         rows.push_back(read_row(line));
       }
     }
-    if (in.bad()) fail("read error");
+    if (in.bad()) fail("cannot read file");
     if (!have_header) {
       line_ = 0;
       fail("empty file (expected a header naming time, id, x, y)");

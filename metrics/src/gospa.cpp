@@ -8,7 +8,8 @@
 namespace metrics {
 
 double gospa(const std::vector<Point>& truth, const std::vector<Point>& estimates, double cutoff) {
-  if (!std::isfinite(cutoff) || !(cutoff > 0.0)) throw std::invalid_argument("GOSPA cutoff must be finite and positive");
+  if (!std::isfinite(cutoff) || !(cutoff > 0.0))
+    throw std::invalid_argument("GOSPA cutoff must be finite and positive");
   const double unassigned_cost = cutoff / 2.0;
   // A pair at or beyond the cutoff costs as much as leaving both points unassigned, so
   // assigning as many pairs as possible at min(d, cutoff) reaches the optimum.

@@ -25,7 +25,8 @@ std::vector<Point> points(const std::vector<Observation>& rows) {
 }
 }  // namespace
 
-MotSummary evaluate(const std::vector<Observation>& truth, const std::vector<Observation>& tracks, double threshold) {
+MotSummary evaluate(const std::vector<Observation>& truth, const std::vector<Observation>& tracks,
+                    double threshold) {
   if (!std::isfinite(threshold) || !(threshold > 0.0)) {
     throw std::invalid_argument("match threshold must be finite and positive");
   }

@@ -74,9 +74,13 @@ TEST(Assignment, HandPickedCases) {
       {"no pair allowed", {{X, X}, {X, X}}, {kUnassigned, kUnassigned}},
       {"more rows than columns", {{0.3}, {0.1}, {0.2}}, {kUnassigned, 0, kUnassigned}},
       {"more columns than rows", {{0.3, 0.1, 0.2}}, {1}},
-      {"forbidden by NaN and -inf", {{std::nan(""), 0.4}, {-std::numeric_limits<double>::infinity(), X}}, {1, kUnassigned}},
+      {"forbidden by NaN and -inf",
+       {{std::nan(""), 0.4}, {-std::numeric_limits<double>::infinity(), X}},
+       {1, kUnassigned}},
       {"negative costs", {{-1.0, -5.0}, {-3.0, -2.0}}, {1, 0}},
-      {"one row left out among many", {{0.2, X, X}, {0.1, X, X}, {X, 0.3, 0.4}, {X, 0.5, 0.2}}, {kUnassigned, 0, 1, 2}},
+      {"one row left out among many",
+       {{0.2, X, X}, {0.1, X, X}, {X, 0.3, 0.4}, {X, 0.5, 0.2}},
+       {kUnassigned, 0, 1, 2}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(solve_assignment(matrix(c.cost)), c.expected) << c.what;

@@ -18,7 +18,7 @@ std::vector<Observation> parse(const std::string& text) {
 
 TEST(Csv, ReadsRowsWhateverTheLayoutAround) {
   const auto rows = parse(
-      "vx, y ,time,id,x\r\n"
+      "\xEF\xBB\xBFvx, y ,time,id,x\r\n"
       "9,2.5,0.4,7,-1.25\r\n"
       "\r\n"
       "9,1e-3,0.8,-3,0\r\n");
@@ -51,7 +51,8 @@ TEST(Csv, ErrorsNameFileLineAndProblem) {
       {header + "0,1.5,2,3\n", "f.csv:2: not an integer in column id: '1.5'"},
       {header + "0,99999999999,2,3\n", "f.csv:2: id out of range: '99999999999'"},
       {header + "1e20,1,2,3\n", "f.csv:2: time out of range: '1e20'"},
-      {header + "0.4,3,0,0\n0.4,4,0,0\n0.4004,3,1,1\n", "f.csv:4: id 3 appears twice in one frame (first on line 2)"},
+      {header + "0.4,3,0,0\n0.4,4,0,0\n0.4004,3,1,1\n",
+       "f.csv:4: id 3 appears twice in one frame (first on line 2)"},
   };
   for (const Case& c : cases) {
     try {
@@ -76,6 +77,7 @@ TEST(Csv, UnreadableFileIsAParseError) {
     EXPECT_EQ(std::string(e.what()), "/nonexistent/gt.csv: cannot open file");
     EXPECT_EQ(e.line(), 0u);
   }
+  EXPECT_THROW(metrics::read_observations(METRICS_FIXTURE_DIR), ParseError);  // a folder
 }
 
 }  // namespace

@@ -80,9 +80,9 @@ class Fixture : public testing::TestWithParam<std::string> {};
 TEST_P(Fixture, MatchesEveryExpectedValue) {
   const std::string dir = kFixtureDir + "/" + GetParam();
   const auto expected = numbers_in(dir + "/expected.json");
-  const MotSummary s = metrics::evaluate(metrics::read_observations(dir + "/gt.csv"),
-                                         metrics::read_observations(dir + "/tracks.csv"),
-                                         expected.at("thresh"));
+  const MotSummary s =
+      metrics::evaluate(metrics::read_observations(dir + "/gt.csv"),
+                        metrics::read_observations(dir + "/tracks.csv"), expected.at("thresh"));
   for (const auto& [key, value] : expected) {
     if (kNotScores.count(key)) continue;
     if (const auto c = counts().find(key); c != counts().end()) {
@@ -100,9 +100,11 @@ TEST_P(Fixture, MatchesEveryExpectedValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MotFixtures, Fixture,
-                         testing::Values("01_basic", "02_crossing_keep_then_swap", "03_cardinality_and_threshold",
-                                         "04_gaps_and_odd_frames", "05_keep_only_previous_frame",
-                                         "06_zara01_excerpt_nn"),
-                         [](const testing::TestParamInfo<std::string>& info) { return "case_" + info.param.substr(0, 2); });
+                         testing::Values("01_basic", "02_crossing_keep_then_swap",
+                                         "03_cardinality_and_threshold", "04_gaps_and_odd_frames",
+                                         "05_keep_only_previous_frame", "06_zara01_excerpt_nn"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return "case_" + info.param.substr(0, 2);
+                         });
 
 }  // namespace

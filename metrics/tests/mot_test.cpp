@@ -72,7 +72,8 @@ TEST(Mot, TrackedShareBoundaries) {
     int matched;
     std::size_t mostly_tracked, partially_tracked, mostly_lost;
   };
-  for (const Case& c : {Case{5, 1, 0, 0}, Case{4, 1, 0, 0}, Case{3, 0, 1, 0}, Case{1, 0, 1, 0}, Case{0, 0, 0, 1}}) {
+  for (const Case& c :
+       {Case{5, 1, 0, 0}, Case{4, 1, 0, 0}, Case{3, 0, 1, 0}, Case{1, 0, 1, 0}, Case{0, 0, 0, 1}}) {
     std::vector<Observation> truth;
     std::vector<Observation> tracks;
     for (int k = 0; k < 5; ++k) {
