@@ -15,7 +15,7 @@ namespace py = pybind11;
 
 namespace {
 
-std::vector<Cpoint> to_scan(py::handle points) {
+std::vector<Cpoint> to_scan(py::object points) {
   std::vector<Cpoint> scan;
   strider_python::for_each_point<Cpoint>(points, "points", [&](double x, double y) { scan.emplace_back(x, y); });
   return scan;
@@ -49,11 +49,11 @@ PYBIND11_MODULE(kinkfit, m) {
       .def_readwrite("laser_", &Ckinkfit::laser_)
       .def("get_std_laser_noise", &Ckinkfit::get_std_laser_noise)
       .def(
-          "get_laser_scan", [](Ckinkfit& self, py::handle points) { self.get_laser_scan(to_scan(points)); },
+          "get_laser_scan", [](Ckinkfit& self, py::object points) { self.get_laser_scan(to_scan(points)); },
           py::arg("points"), "Stores a copy of the scan in laser_.")
       .def(
           "one_line_regression",
-          [](Ckinkfit& self, py::handle points) {
+          [](Ckinkfit& self, py::object points) {
             double a = 0.0, b = 0.0;
             const double error = self.one_line_regression(to_scan(points), a, b);
             return std::make_tuple(error, a, b);
@@ -61,7 +61,7 @@ PYBIND11_MODULE(kinkfit, m) {
           py::arg("points"), "Single least-squares line: returns (error, a, b).")
       .def(
           "two_lines_regression",
-          [](Ckinkfit& self, py::handle points) {
+          [](Ckinkfit& self, py::object points) {
             double a1 = 0.0, b1 = 0.0, a2 = 0.0, b2 = 0.0;
             const double error = self.two_lines_regression(to_scan(points), a1, b1, a2, b2);
             return std::make_tuple(error, a1, b1, a2, b2);
@@ -69,7 +69,7 @@ PYBIND11_MODULE(kinkfit, m) {
           py::arg("points"), "Corner fit: returns (error, a1, b1, a2, b2).")
       .def(
           "linear_regression",
-          [](Ckinkfit& self, py::handle points) {
+          [](Ckinkfit& self, py::object points) {
             // The values a result leaves unwritten come back as these starting values.
             double a1 = 0.0, b1 = 0.0, a2 = 0.0, b2 = 0.0, error = 0.0;
             const auto result = self.linear_regression(to_scan(points), a1, b1, a2, b2, error);

@@ -49,7 +49,7 @@ void for_each_point(py::handle points, const char* what, Add add) {
     }
     const std::string where = std::string(what) + ": item " + std::to_string(i);
     if (py::isinstance<py::str>(item) || !py::isinstance<py::sequence>(item)) {
-      throw py::type_error(where + " is a " + type_name(item) + ", expected an (x, y) pair");
+      throw py::type_error(where + " is of type " + type_name(item) + ", expected an (x, y) pair");
     }
     auto pair = py::reinterpret_borrow<py::sequence>(item);
     if (pair.size() != 2) {
@@ -62,7 +62,7 @@ void for_each_point(py::handle points, const char* what, Add add) {
       xy[k] = PyFloat_AsDouble(value.ptr());
       if (xy[k] == -1.0 && PyErr_Occurred()) {
         PyErr_Clear();
-        throw py::type_error(where + ": coordinate " + std::to_string(k) + " is a " + type_name(value) +
+        throw py::type_error(where + ": coordinate " + std::to_string(k) + " is of type " + type_name(value) +
                              ", expected a number");
       }
     }

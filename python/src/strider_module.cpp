@@ -20,7 +20,7 @@ namespace {
 
 std::string num(double v) { return py::repr(py::float_(v)); }
 
-std::vector<Sdetection> to_laser_batch(py::handle positions, double time_stamp) {
+std::vector<Sdetection> to_laser_batch(py::object positions, double time_stamp) {
   std::vector<Sdetection> batch;
   strider_python::for_each_point<Spoint>(positions, "positions", [&](double x, double y) {
     batch.emplace_back(x, y, time_stamp, Ctrack::Laser, 0.0);
@@ -170,7 +170,7 @@ PYBIND11_MODULE(strider, m) {
           py::arg("obs"), py::arg("time_stamp"), "One update with a list of Sdetection at the given scan time.")
       .def(
           "update_positions",
-          [](Cmht& self, py::handle positions, double time_stamp) {
+          [](Cmht& self, py::object positions, double time_stamp) {
             std::vector<Sdetection> batch = to_laser_batch(positions, time_stamp);
             self.mht_update(batch, time_stamp);
             return self.get_persons_mht();

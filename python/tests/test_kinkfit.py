@@ -101,9 +101,9 @@ class BadArgumentsTest(unittest.TestCase):
             ("text array", np.array([["a", "b"]]), TypeError, "numeric array"),
             ("complex array", np.zeros((2, 2), dtype=complex), TypeError, "numeric array"),
             ("triple", [(1, 2, 3)], ValueError, "item 0 has 3 values"),
-            ("bare numbers", [1.0, 2.0], TypeError, "item 0 is a float"),
-            ("text coordinate", [(1, 2), (1, "2")], TypeError, "item 1: coordinate 1 is a str"),
-            ("complex coordinate", [(1j, 2)], TypeError, "coordinate 0 is a complex"),
+            ("bare numbers", [1.0, 2.0], TypeError, "item 0 is of type float"),
+            ("text coordinate", [(1, 2), (1, "2")], TypeError, "item 1: coordinate 1 is of type str"),
+            ("complex coordinate", [(1j, 2)], TypeError, "coordinate 0 is of type complex"),
         ]
         for name, points, error, message in cases:
             for method in ("linear_regression", "one_line_regression", "two_lines_regression", "get_laser_scan"):

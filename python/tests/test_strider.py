@@ -249,7 +249,7 @@ class BadArgumentsTest(unittest.TestCase):
             ("text positions", lambda: mht.update_positions("1,2", 0.0), TypeError, "list of points, got str"),
             ("short pair", lambda: mht.update_positions([(1.0,)], 0.0), ValueError, "item 0 has 1 values"),
             ("text coordinate", lambda: mht.update_positions([(1.0, "y")], 0.0), TypeError,
-             "coordinate 1 is a str"),
+             "coordinate 1 is of type str"),
             ("object array", lambda: mht.update_positions(np.array([[1, None]]), 0.0), TypeError, "numeric array"),
             ("positions without time", lambda: mht.update_positions([(1.0, 2.0)]), TypeError,
              "incompatible function arguments"),
