@@ -1,0 +1,64 @@
+#include "detections_csv.h"
+
+#include "text_reader.h"
+
+#include <iomanip>
+#include <ostream>
+
+namespace {
+
+const std::vector<std::string> kRequired = {"time", "x", "y"};
+const std::vector<std::string> kOptional = {"type", "probability"};
+
+std::string expected_header() { return "time,x,y[,type[,probability]]"; }
+
+}  // namespace
+
+std::vector<Scan> read_detections_csv(const std::string& path) {
+  Text_reader reader(path);
+  std::string line;
+  if (!reader.next(line)) throw Input_error(path, 1, "empty file, expected header " + expected_header());
+
+  const std::vector<std::string_view> header = split(line, ',');
+  bool header_ok = header.size() >= kRequired.size() && header.size() <= kRequired.size() + kOptional.size();
+  for (std::size_t i = 0; header_ok && i < header.size(); ++i) {
+    const std::string& want = i < kRequired.size() ? kRequired[i] : kOptional[i - kRequired.size()];
+    header_ok = trim(header[i]) == want;
+  }
+  if (!header_ok) throw reader.error("bad header \"" + line + "\", expected " + expected_header());
+  const std::size_t columns = header.size();
+
+  std::vector<Scan> scans;
+  while (reader.next(line)) {
+    if (trim(line).empty()) continue;
+    const std::vector<std::string_view> fields = split(line, ',');
+    if (fields.size() != columns)
+      throw reader.error("expected " + std::to_string(columns) + " fields, found " + std::to_string(fields.size()));
+    double time = 0.0;
+    if (!parse_double(fields[0], time)) throw reader.error("time is not a number: \"" + std::string(fields[0]) + "\"");
+    if (!scans.empty() && time < scans.back().time)
+      throw reader.error("time " + std::string(trim(fields[0])) + " goes back");
+    if (scans.empty() || time != scans.back().time) scans.push_back(Scan{time, {}});
+
+    const bool no_detection = trim(fields[1]).empty() && trim(fields[2]).empty();
+    if (no_detection) continue;
+    Detection detection;
+    if (!parse_double(fields[1], detection.x)) throw reader.error("x is not a number: \"" + std::string(fields[1]) + "\"");
+    if (!parse_double(fields[2], detection.y)) throw reader.error("y is not a number: \"" + std::string(fields[2]) + "\"");
+    if (columns > 3 && !trim(fields[3]).empty() && !parse_int(fields[3], detection.type))
+      throw reader.error("type is not an integer: \"" + std::string(fields[3]) + "\"");
+    if (columns > 4 && !trim(fields[4]).empty() && !parse_double(fields[4], detection.probability))
+      throw reader.error("probability is not a number: \"" + std::string(fields[4]) + "\"");
+    scans.back().detections.push_back(detection);
+  }
+  return scans;
+}
+
+void write_detections_csv(std::ostream& out, const std::vector<Scan>& scans) {
+  out << "time,x,y,type,probability\n" << std::setprecision(10);
+  for (const Scan& scan : scans) {
+    if (scan.detections.empty()) out << scan.time << ",,,,\n";
+    for (const Detection& d : scan.detections)
+      out << scan.time << ',' << d.x << ',' << d.y << ',' << d.type << ',' << d.probability << '\n';
+  }
+}

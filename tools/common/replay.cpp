@@ -1,0 +1,87 @@
+#include "replay.h"
+
+#include "input_error.h"
+
+#include <mht.h>
+
+#include <iomanip>
+#include <map>
+#include <ostream>
+
+namespace {
+
+using Setter = void (Cmht::*)(double);
+
+const std::map<std::string, Setter>& setters() {
+  static const std::map<std::string, Setter> table = {
+      {"threshold_distance", &Cmht::set_threshold_distance},
+      {"threshold_confirmation_track", &Cmht::set_threshold_confirmation_track},
+      {"threshold_no_deteccion", &Cmht::set_threshold_no_deteccion},
+      {"laser_Pd", &Cmht::set_laser_Pd},
+      {"laser_beta_ft", &Cmht::set_laser_beta_ft},
+      {"laser_beta_nt", &Cmht::set_laser_beta_nt},
+      {"laser_beta_no_detection", &Cmht::set_laser_beta_no_detection},
+      {"laser_beta_track_no_confirmed", &Cmht::set_laser_beta_track_no_confirmed},
+      {"increment_iteration_track_no_confirmed", &Cmht::set_increment_iteration_track_no_confirmed},
+      {"dt", &Cmht::set_dt},
+  };
+  return table;
+}
+
+}  // namespace
+
+const std::vector<std::string>& tracker_param_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const auto& [name, setter] : setters()) all.push_back(name);
+    return all;
+  }();
+  return names;
+}
+
+void check_param_names(const std::vector<Param_setting>& settings) {
+  for (const Param_setting& s : settings)
+    if (setters().count(s.name) == 0) throw Input_error(s.source, s.line, "unknown parameter \"" + s.name + "\"");
+}
+
+std::vector<Track_frame> replay(const std::vector<Scan>& scans, const std::vector<Param_setting>& settings) {
+  check_param_names(settings);
+  Cmht tracker;
+  tracker.set_console_output(false);
+  tracker.set_parameters_for_new_tracks(true);
+  for (const Param_setting& s : settings) (tracker.*setters().at(s.name))(s.value);
+
+  std::vector<Track_frame> frames;
+  frames.reserve(scans.size());
+  std::vector<Sdetection> batch;
+  for (const Scan& scan : scans) {
+    batch.clear();
+    for (const Detection& d : scan.detections) batch.emplace_back(d.x, d.y, scan.time, d.type, d.probability);
+    tracker.mht_update(batch, scan.time);
+    Track_frame frame{scan.time, {}};
+    for (const Strack& t : tracker.get_persons_mht())
+      frame.tracks.push_back(
+          Track_estimate{t.id, t.x, t.y, t.cov_xx, t.cov_yy, t.cov_xy, t.probability_of_detection});
+    frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+Sequence positions_of(const std::vector<Track_frame>& frames) {
+  Sequence sequence;
+  sequence.reserve(frames.size());
+  for (const Track_frame& f : frames) {
+    Frame frame{f.time, {}};
+    for (const Track_estimate& t : f.tracks) frame.points.push_back(Labelled_point{t.id, t.x, t.y});
+    sequence.push_back(std::move(frame));
+  }
+  return sequence;
+}
+
+void write_tracks_csv(std::ostream& out, const std::vector<Track_frame>& frames) {
+  out << "time,id,x,y,cov_xx,cov_yy,cov_xy,probability\n" << std::setprecision(10);
+  for (const Track_frame& f : frames)
+    for (const Track_estimate& t : f.tracks)
+      out << f.time << ',' << t.id << ',' << t.x << ',' << t.y << ',' << t.cov_xx << ',' << t.cov_yy << ','
+          << t.cov_xy << ',' << t.probability << '\n';
+}

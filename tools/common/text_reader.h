@@ -1,0 +1,41 @@
+#pragma once
+// Reads a text file line by line, counting lines and dropping a trailing '\r' so that
+// CRLF files read like LF files.
+
+#include "input_error.h"
+
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Text_reader {
+ public:
+  // Throws Input_error (line 0) when the file cannot be opened.
+  explicit Text_reader(const std::string& path);
+
+  // False at the end of the file; throws Input_error when reading fails.
+  bool next(std::string& line);
+
+  int line_number() const { return line_number_; }
+  const std::string& path() const { return path_; }
+
+  // An Input_error at the current line.
+  Input_error error(const std::string& problem) const { return Input_error(path_, line_number_, problem); }
+
+ private:
+  std::string path_;
+  std::ifstream in_;
+  int line_number_ = 0;
+};
+
+// Splits on a single character; "a,,b" gives three fields.
+std::vector<std::string_view> split(std::string_view text, char separator);
+// Splits on runs of spaces and tabs; leading and trailing blanks give no field.
+std::vector<std::string_view> split_blanks(std::string_view text);
+std::string_view trim(std::string_view text);
+
+// A finite decimal number filling the whole field (blanks around it allowed).
+bool parse_double(std::string_view field, double& value);
+// A decimal integer filling the whole field.
+bool parse_int(std::string_view field, int& value);

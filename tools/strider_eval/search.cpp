@@ -1,0 +1,177 @@
+#include "search.h"
+
+#include "atomic_file.h"
+#include "progress.h"
+#include "scoring.h"
+#include "table.h"
+#include "trajectories.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+struct Axis {
+  std::string name;
+  double start;  // the tracker's default
+  std::vector<double> grid;
+};
+
+// Grids span the useful range of each weight; the distance gate is left out because
+// the tracker forces it to 1.0 once 50 tracks have been born, which clutter reaches
+// within seconds.
+const std::vector<Axis>& axes() {
+  static const std::vector<Axis> all = {
+      {"laser_Pd", 0.9, {0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 0.99}},
+      {"laser_beta_ft", 0.1, {0.01, 0.03, 0.1, 0.3, 1.0}},
+      {"laser_beta_nt", 0.11, {0.01, 0.03, 0.11, 0.3, 1.0, 3.0}},
+      {"laser_beta_no_detection", 0.95, {0.5, 0.6, 0.7, 0.8, 0.85, 0.9, 0.95, 0.98}},
+      {"laser_beta_track_no_confirmed", 0.02, {0.02, 0.05, 0.1, 0.2, 0.5, 1.0, 2.0}},
+      {"increment_iteration_track_no_confirmed", 0.003, {0.003, 0.01, 0.03, 0.1, 0.3}},
+      {"threshold_confirmation_track", 0.9, {0.5, 0.6, 0.7, 0.8, 0.9, 0.95}},
+      {"threshold_no_deteccion", 0.5, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}},
+  };
+  return all;
+}
+
+using Point = std::map<std::string, double>;
+
+struct Prepared {
+  std::string name;
+  Sequence truth;
+  std::vector<Scan> scans;
+};
+
+struct Result {
+  double objective = 0.0;
+  std::vector<metrics::MotSummary> summaries;
+};
+
+std::vector<Param_setting> settings_of(const Point& point) {
+  std::vector<Param_setting> settings;
+  for (const auto& [name, value] : point) settings.push_back(Param_setting{name, value, "search", 0});
+  return settings;
+}
+
+double objective_of(const metrics::MotSummary& s) {
+  const double mota = std::isfinite(s.mota) ? s.mota : -1.0;
+  const double idf1 = std::isfinite(s.idf1) ? s.idf1 : 0.0;
+  return 0.5 * (mota + idf1);
+}
+
+// Runs every (point, sequence) pair on all cores.
+std::vector<Result> evaluate_points(const std::vector<Point>& points, const std::vector<Prepared>& sequences,
+                                    double threshold) {
+  const std::size_t tasks = points.size() * sequences.size();
+  std::vector<metrics::MotSummary> summaries(tasks);
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&] {
+    for (std::size_t t = next++; t < tasks; t = next++) {
+      const Point& point = points[t / sequences.size()];
+      const Prepared& sequence = sequences[t % sequences.size()];
+      summaries[t] = score(sequence.truth, positions_of(replay(sequence.scans, settings_of(point))), threshold);
+    }
+  };
+  const unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), static_cast<unsigned>(tasks)));
+  std::vector<std::thread> pool;
+  for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker);
+  for (std::thread& t : pool) t.join();
+
+  std::vector<Result> results(points.size());
+  for (std::size_t p = 0; p < points.size(); ++p) {
+    for (std::size_t s = 0; s < sequences.size(); ++s) {
+      results[p].summaries.push_back(summaries[p * sequences.size() + s]);
+      results[p].objective += objective_of(summaries[p * sequences.size() + s]);
+    }
+    results[p].objective /= static_cast<double>(sequences.size());
+  }
+  return results;
+}
+
+std::string describe(const Point& point) {
+  std::ostringstream text;
+  for (const auto& [name, value] : point) text << ' ' << name << '=' << value;
+  return text.str();
+}
+
+}  // namespace
+
+void run_search(const Eval_config& config, const std::string& out_path) {
+  check_param_names(config.settings);
+  std::vector<Prepared> sequences;
+  for (const Bundled_sequence& s : bundled_sequences()) {
+    Sequence truth = scanned_truth(load_trajectories(bundled_data_dir() + "/" + s.file), config.step);
+    std::vector<Scan> scans = simulate_detections(truth, config.detector, config.seed);
+    sequences.push_back(Prepared{s.name, std::move(truth), std::move(scans)});
+  }
+
+  Point best;
+  for (const Axis& axis : axes()) best[axis.name] = axis.start;
+  for (const Param_setting& s : config.settings) best[s.name] = s.value;
+  Result best_result = evaluate_points({best}, sequences, config.threshold).front();
+  const Result default_result = best_result;
+
+  Progress progress("search");
+  constexpr int kMaxPasses = 6;
+  constexpr double kMinGain = 1e-4;  // smaller gains are noise of the fixed seed
+  std::size_t evaluations = 1;
+  for (int pass = 1; pass <= kMaxPasses; ++pass) {
+    bool changed = false;
+    for (const Axis& axis : axes()) {
+      std::vector<Point> candidates;
+      for (double value : axis.grid) {
+        if (value == best[axis.name]) continue;
+        Point candidate = best;
+        candidate[axis.name] = value;
+        candidates.push_back(candidate);
+      }
+      const std::vector<Result> results = evaluate_points(candidates, sequences, config.threshold);
+      evaluations += candidates.size();
+      for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (results[i].objective > best_result.objective + kMinGain) {
+          best = candidates[i];
+          best_result = results[i];
+          changed = true;
+        }
+      std::cerr << "search: pass " << pass << ' ' << axis.name << " -> " << best[axis.name]
+                << "  objective " << std::fixed << std::setprecision(4) << best_result.objective
+                << std::defaultfloat << '\n';
+    }
+    progress.report(static_cast<std::size_t>(pass), kMaxPasses, "passes");
+    if (!changed) break;
+  }
+
+  std::vector<Table_row> before, after;
+  for (std::size_t s = 0; s < sequences.size(); ++s) {
+    before.push_back(Table_row{sequences[s].name, default_result.summaries[s]});
+    after.push_back(Table_row{sequences[s].name, best_result.summaries[s]});
+  }
+  std::ostringstream tables;
+  tables << "start:\n";
+  print_table(tables, before, true);
+  tables << "found:\n";
+  print_table(tables, after, true);
+  std::cout << tables.str();
+
+  Atomic_file out(out_path);
+  out.stream() << "# Found by: strider_eval search" << (config.step > 0.0 ? " --step " + std::to_string(config.step) : "")
+               << " (seed " << config.seed << ", pd " << config.detector.pd << ", sigma " << config.detector.sigma
+               << ", clutter " << config.detector.clutter << ")\n"
+               << "# Coordinate search over fixed grids on all bundled sequences, maximising the mean of\n"
+               << "# (MOTA + IDF1) / 2; " << evaluations << " parameter sets tried. Objective "
+               << std::setprecision(4) << default_result.objective << " at the start, " << best_result.objective
+               << " found.\n#\n";
+  std::istringstream lines(tables.str());
+  for (std::string line; std::getline(lines, line);) out.stream() << "# " << line << '\n';
+  out.stream() << '\n' << std::setprecision(6);
+  for (const auto& [name, value] : best) out.stream() << name << '=' << value << '\n';
+  out.commit();
+  std::cerr << "search: best" << describe(best) << '\n';
+}

@@ -1,0 +1,104 @@
+// strider_track: replays a detections CSV through the tracker and writes its tracks.
+
+#include "arguments.h"
+#include "atomic_file.h"
+#include "detections_csv.h"
+#include "input_error.h"
+#include "replay.h"
+#include "scoring.h"
+#include "svg_plot.h"
+
+#include <metrics/csv.h>
+
+#include <iostream>
+#include <optional>
+
+namespace {
+
+constexpr int kBadInput = 2;
+
+const char* const kUsage =
+    "usage: strider_track [options] DETECTIONS.csv\n"
+    "  reads detections (header time,x,y[,type,probability]) and writes the confirmed\n"
+    "  tracks of every scan as CSV time,id,x,y,cov_xx,cov_yy,cov_xy,probability\n"
+    "  -o FILE            write the tracks to FILE instead of stdout\n"
+    "  --set NAME=VALUE   set a tracker parameter (setter name without set_)\n"
+    "  --params FILE      NAME=VALUE lines; blank lines and # comments allowed\n"
+    "  --plot FILE.svg    picture of detections and tracks\n"
+    "  --truth GT.csv     ground truth (time,id,x,y) drawn dashed in the plot\n";
+
+struct Options {
+  std::string input;
+  std::string output;
+  std::string plot;
+  std::string truth;
+  std::vector<Param_setting> settings;
+};
+
+Options parse(int argc, char** argv) {
+  Options options;
+  Arguments args(argc, argv, 1);
+  while (!args.done()) {
+    if (args.take_setting(options.settings)) continue;
+    const std::string arg = args.take();
+    if (arg == "-o") options.output = args.value_of(arg);
+    else if (arg == "--plot") options.plot = args.value_of(arg);
+    else if (arg == "--truth") options.truth = args.value_of(arg);
+    else if (arg == "-h" || arg == "--help") throw Usage_error("");
+    else if (arg.size() > 1 && arg[0] == '-') throw Usage_error("unknown option " + arg);
+    else if (options.input.empty()) options.input = arg;
+    else throw Usage_error("more than one input file");
+  }
+  if (options.input.empty()) throw Usage_error("no detections file given");
+  return options;
+}
+
+void run(const Options& options) {
+  check_param_names(options.settings);
+  const std::vector<Scan> scans = read_detections_csv(options.input);
+  std::optional<Sequence> truth;
+  if (!options.truth.empty()) truth = read_positions_csv(options.truth);
+  const std::vector<Track_frame> frames = replay(scans, options.settings);
+
+  // Both outputs are complete in their temporary files before either takes its name.
+  std::optional<Atomic_file> tracks_file;
+  if (!options.output.empty()) {
+    tracks_file.emplace(options.output);
+    write_tracks_csv(tracks_file->stream(), frames);
+  }
+  std::optional<Atomic_file> plot_file;
+  if (!options.plot.empty()) {
+    plot_file.emplace(options.plot);
+    const Sequence tracks = positions_of(frames);
+    write_svg(plot_file->stream(), Plot_input{&scans, &tracks, truth ? &*truth : nullptr});
+  }
+  if (tracks_file) tracks_file->commit();
+  if (plot_file) plot_file->commit();
+  if (options.output.empty()) {
+    write_tracks_csv(std::cout, frames);
+    std::cout.flush();
+    if (!std::cout) throw Input_error("<stdout>", 0, "write failed");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    run(parse(argc, argv));
+    return 0;
+  } catch (const Usage_error& e) {
+    if (*e.what() == '\0') {
+      std::cout << kUsage;
+      return 0;
+    }
+    std::cerr << "strider_track: " << e.what() << " (see --help)\n";
+  } catch (const Input_error& e) {
+    std::cerr << e.what() << '\n';
+  } catch (const metrics::ParseError& e) {
+    std::cerr << e.what() << '\n';
+  } catch (const std::exception& e) {
+    std::cerr << "strider_track: " << e.what() << '\n';
+  }
+  return kBadInput;
+}

@@ -1,0 +1,91 @@
+// End-to-end replay: one person walking past the sensor, through strider_track.
+
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr double kScan = 0.4;    // s
+constexpr double kSpeed = 1.2;   // m/s along x
+constexpr int kScans = 60;
+constexpr int kEmptyScan = 45;   // one scan without any detection
+
+struct Track_row {
+  double time, x, y;
+  int id;
+};
+
+std::string walking_person_csv() {
+  std::ostringstream csv;
+  csv << "time,x,y,type,probability\n";
+  for (int k = 0; k < kScans; ++k) {
+    const double t = k * kScan;
+    if (k == kEmptyScan) csv << t << ",,,,\n";
+    else csv << t << ',' << kSpeed * t + 0.02 * ((k % 3) - 1) << ",2.0,0,0.9\n";
+  }
+  return csv.str();
+}
+
+std::vector<Track_row> parse_tracks(const std::string& csv) {
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "time,id,x,y,cov_xx,cov_yy,cov_xy,probability");
+  std::vector<Track_row> rows;
+  while (std::getline(in, line)) {
+    Track_row r{};
+    char c;
+    std::istringstream fields(line);
+    fields >> r.time >> c >> r.id >> c >> r.x >> c >> r.y;
+    EXPECT_TRUE(fields) << line;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+TEST(Replay, OnePersonGetsOneConfirmedTrackWithStableId) {
+  const std::string dir = scratch_dir("replay");
+  write_text(dir + "/walk.csv", walking_person_csv());
+  write_text(dir + "/fast.txt", "# confirm after a few detections\nlaser_beta_track_no_confirmed=0.2\n");
+  const Program_result r =
+      run_program(STRIDER_TRACK, "--params fast.txt -o tracks.csv --plot walk.svg walk.csv", dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.empty()) << "tracks go to -o only, and the tracker stays quiet";
+
+  const std::vector<Track_row> rows = parse_tracks(read_text(dir + "/tracks.csv"));
+  ASSERT_FALSE(rows.empty());
+  std::set<int> ids;
+  std::set<double> times;
+  for (const Track_row& row : rows) {
+    ids.insert(row.id);
+    times.insert(row.time);
+    EXPECT_NEAR(row.x, kSpeed * row.time, 0.5) << "at " << row.time;
+    EXPECT_NEAR(row.y, 2.0, 0.5) << "at " << row.time;
+  }
+  EXPECT_EQ(ids.size(), 1u);
+  // Confirmed early, and reported in every later scan, the empty one included.
+  EXPECT_LE(*times.begin(), 5 * kScan);
+  const long first_scan = std::lround(*times.begin() / kScan);
+  EXPECT_EQ(static_cast<long>(times.size()), kScans - first_scan);
+  EXPECT_NE(read_text(dir + "/walk.svg").find(">" + std::to_string(*ids.begin()) + "</text>"), std::string::npos);
+}
+
+TEST(Replay, DefaultsNeedManyDetectionsToConfirm) {
+  // The constructor's confirmation rule takes 28 detection updates; the tools must not
+  // change defaults behind the user's back.
+  const std::string dir = scratch_dir("replay_defaults");
+  write_text(dir + "/walk.csv", walking_person_csv());
+  const Program_result r = run_program(STRIDER_TRACK, "walk.csv", dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<Track_row> rows = parse_tracks(r.out);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NEAR(rows.front().time, 28 * kScan, 1e-9);
+}
+
+}  // namespace
