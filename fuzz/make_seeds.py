@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora under corpus/: hand-made inputs in each harness's byte format
+that reach the interesting paths at once (a corner scan, a person confirmed after many
+scans, a track updated and carried forward, ...). Run again after changing a format."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Selectors of FuzzInput::number (see fuzz_input.h).
+NAN, INF, NINF, DMAX, NDMAX, HUGE, DENORM, TINY, ZERO, NZERO, ONE, FOUR, HUNDRED, PREV = range(14)
+MM = 17  # followed by a signed 16-bit value in thousandths
+
+
+def num(v):
+    """A plain value (thousandths), or a special one given as ('s', selector)."""
+    if isinstance(v, tuple):
+        return bytes([v[1]])
+    if abs(v) > 32:
+        return bytes([15]) + struct.pack(">d", v)
+    return bytes([MM]) + struct.pack(">h", int(round(v * 1000)))
+
+
+def S(sel):
+    return ("s", sel)
+
+
+def write(target, name, data):
+    d = os.path.join(HERE, "corpus", target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+# --- kinkfit: noise byte (even: 0.05), then per point a non-zero-mod-8 byte and x, y.
+def scan(points, noise=None):
+    out = bytes([0]) if noise is None else bytes([1]) + num(noise)
+    for x, y in points:
+        out += bytes([1]) + num(x) + num(y)
+    return out
+
+
+corner = [(0.1 * i, 0.5 * 0.1 * i + 2) for i in range(1, 12)] + \
+         [(0.1 * i, -2 * 0.1 * i + 5) for i in range(12, 20)]
+write("kinkfit", "corner", scan(corner))
+write("kinkfit", "straight", scan([(0.1 * i, 0.3 * 0.1 * i + 2) for i in range(1, 21)]))
+write("kinkfit", "flat", scan([(0.1 * i, 2.0) for i in range(1, 21)]))
+write("kinkfit", "excluded_points", scan([(0, 5), (1, 3), (2, 5), (3, 7), (4, S(ONE)), (5, S(FOUR))]))
+write("kinkfit", "all_y_one", scan([(1, S(ONE)), (2, S(ONE)), (3, S(ONE))]))
+write("kinkfit", "single", scan([(2, 3)]))
+write("kinkfit", "specials", scan([(S(NAN), 1), (S(INF), 2), (S(NINF), S(HUGE)), (S(DMAX), S(NDMAX)),
+                                   (S(DENORM), S(TINY)), (S(ZERO), S(NZERO))]))
+write("kinkfit", "duplicates", scan([(1, 2)] * 6 + [(2, 3)] * 6))
+write("kinkfit", "partial", scan([(0.1 * i, 2.0) for i in range(1, 12)] +
+                                 [(1.2, 0.5), (1.3, 3.5), (1.4, 0.2), (1.5, 3.9), (1.6, 0.1), (1.7, 3.0)]))
+write("kinkfit", "big_noise", scan(corner, noise=20.0))
+write("kinkfit", "empty", b"")
+
+
+# --- mht: ops; a scan is a code with code % 20 >= 12, then n, how, and per detection
+# x, y, a type byte and a probability.
+def batch(dets, how=0, time=None):
+    how |= 4  # one time stamp for the whole batch
+    out = bytes([12, len(dets), how])
+    if how % 4 == 0:
+        out += num(time if time is not None else 0.0)
+    for x, y in dets:
+        out += num(x) + num(y) + bytes([0]) + num(0.9)
+    return out
+
+
+def walk(scans, people):
+    out = b""
+    for s in range(scans):
+        out += batch([(px + vx * s, py + vy * s) for px, py, vx, vy in people], how=1)
+    return out
+
+
+write("mht", "one_still_person", walk(40, [(1.0, 1.0, 0, 0)]))
+write("mht", "two_parallel", walk(40, [(0.0, 0.0, 0.1, 0.0), (0.0, 5.0, 0.1, 0.0)]))
+write("mht", "empty_batches", walk(5, [(1.0, 1.0, 0, 0)]) + bytes([12, 0, 5]) * 6)
+write("mht", "between_two", walk(3, [(0.0, 0.0, 0, 0), (1.0, 0.0, 0, 0)]) + batch([(0.5, 0.0)], how=1))
+write("mht", "time_back", walk(3, [(1.0, 1.0, 0, 0)]) + batch([(1.0, 1.0)], how=0, time=-5.0) +
+      batch([(1.0, 1.0)], how=0, time=S(NAN)) + batch([(1.0, 1.0)], how=8, time=S(INF)))
+write("mht", "setters", bytes([0]) + num(3.0) + bytes([2]) + num(0.5) + bytes([8]) + num(-1.0) +
+      bytes([6]) + num(0.2) + bytes([10, 1]) + walk(10, [(1.0, 1.0, 0, 0), (4.0, 4.0, 0, 0)]) +
+      bytes([9]) + num(-0.1) + walk(3, [(1.0, 1.0, 0, 0)]))
+write("mht", "nan_detections", walk(3, [(1.0, 1.0, 0, 0)]) + batch([(S(NAN), 1.0), (2.0, S(INF)), (S(HUGE), S(HUGE))], how=1))
+write("mht", "id_restart", walk(2, [(1.0, 1.0, 0, 0)]) + bytes([11, 239, 47, 1]) + walk(5, [(1.0, 1.0, 0, 0)]))
+write("mht", "sensor_types", bytes([12, 3, 5]) + num(1) + num(1) + bytes([1]) + num(0.9) +
+      num(5) + num(5) + bytes([2]) + num(0.9) + num(9) + num(9) + bytes([250, 0x80, 0, 0, 0]) + num(0.9) +
+      walk(3, [(1.0, 1.0, 0, 0), (5.0, 5.0, 0, 0), (9.0, 9.0, 0, 0)]))
+
+
+# --- track: 3 ids (4 bytes each), then ops; op code = track + 3 * operation.
+def op(track, operation):
+    return bytes([track + 3 * operation])
+
+
+def pose(x, y, cxx=0.3, cyy=0.2, cxy=0.05):
+    return num(x) + num(y) + num(cxx) + num(cyy) + num(0) + num(0) + num(0) + num(0) + num(cxy)
+
+
+def point(x, y):
+    return num(x) + num(y) + num(0)
+
+
+ids = struct.pack(">III", 1, 2, 3)
+life = op(0, 23) + point(3, 4)
+for s in range(30):
+    life += op(0, 22) + num(0.5) + point(1.0, 1.0) + pose(1.0, 1.0)
+life += op(0, 24) + pose(1.0, 1.0) + op(0, 25)
+write("track", "confirmed_life", ids + life)
+write("track", "unloaded_ops", ids + b"".join(op(1, k) for k in (9, 15, 16, 17, 18, 19, 20, 25)))
+write("track", "closed_gate", ids + op(0, 23) + point(1, 1) + op(0, 8) + num(2.5) + op(0, 10) +
+      point(1, 1) + pose(1, 1) + bytes([0]) + op(0, 10) + point(0, 0) + pose(1, 1) + bytes([0]) +
+      op(0, 10) + point(1, 1) + pose(1, 1) + bytes([2]) + op(0, 11) + pose(1, 1) + bytes([3]))
+write("track", "non_laser_birth", ids + op(2, 14) + point(1, 1) + bytes([1]) + op(2, 11) + pose(1, 1) + bytes([0]) +
+      op(2, 12) + point(1, 1) + pose(1, 1) + bytes([2]) + op(2, 19) + op(2, 15))
+write("track", "copies", ids + life + op(1, 21) + bytes([0]) + op(1, 22) + num(0.1) + point(1, 1) + pose(1, 1))
+write("track", "wide_gate", ids + op(0, 0) + num(1000.0) + op(0, 23) + point(2, 2) + op(0, 22) + num(150.0) +
+      point(2, 2) + pose(2, 2))
+write("track", "nan_values", ids + op(0, 23) + point(1, 1) + op(0, 8) + bytes([NAN]) + op(0, 12) + point(1, 1) +
+      pose(1, 1, cxx=S(NAN)) + bytes([0]) + op(0, 19) + op(0, 15) + op(0, 2) + bytes([NAN]) + op(0, 16) +
+      op(0, 17) + op(0, 18))

@@ -1,0 +1,101 @@
+// Arbitrary batch sequences through a quiet manager, with its parameter setters called
+// in between. After every update the confirmed tracks must carry distinct ids.
+
+#include "fuzz_input.h"
+
+#include <mht.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxOps = 300;
+constexpr size_t kMaxBatch = 40;
+
+void check_output(Cmht& mht) {
+  std::set<int> ids;
+  for (const Strack& t : mht.get_persons_mht()) {
+    FUZZ_CHECK(ids.insert(t.id).second, "id %d confirmed twice in one update", t.id);
+    FUZZ_CHECK(t.id >= 1, "confirmed id %d", t.id);
+  }
+}
+
+// Clusters of new people far from each other, each left to die in the next scan:
+// enough births to run the id counter past its restart, with live tracks on both sides.
+void id_burst(FuzzInput& in, Cmht& mht, double& time) {
+  const int scans = 1 + in.below(240);
+  const int per_scan = 1 + in.below(48);
+  const bool keep_one = in.byte() & 1;  // one person stands still throughout
+  std::vector<Sdetection> batch;
+  for (int s = 0; s < scans; ++s) {
+    batch.clear();
+    time += 0.1;
+    if (keep_one) batch.emplace_back(-50.0, -50.0, time, 0, 1.0);
+    for (int k = 0; k < per_scan; ++k) {
+      batch.emplace_back(1000.0 * (s % 7) + 10.0 * k, 500.0 + 10.0 * (s % 2), time, 0, 1.0);
+    }
+    mht.mht_update(batch);
+    check_output(mht);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput in(data, size);
+  Cmht mht;
+  mht.set_console_output(false);
+  double time = 0.0;
+  double x = 0.0, y = 0.0;
+  bool burst_done = false;
+  std::vector<Sdetection> batch;
+
+  for (int op = 0; op < kMaxOps && !in.empty(); ++op) {
+    const uint8_t code = in.byte();
+    switch (code % 20) {
+      case 0: mht.set_threshold_distance(in.number(2.0)); break;
+      case 1: mht.set_threshold_confirmation_track(in.number(0.9)); break;
+      case 2: mht.set_laser_Pd(in.number(0.9)); break;
+      case 3: mht.set_laser_beta_ft(in.number(0.1)); break;
+      case 4: mht.set_laser_beta_nt(in.number(0.11)); break;
+      case 5: mht.set_laser_beta_no_detection(in.number(0.95)); break;
+      case 6: mht.set_laser_beta_track_no_confirmed(in.number(0.02)); break;
+      case 7: mht.set_increment_iteration_track_no_confirmed(in.number(0.003)); break;
+      case 8: mht.set_threshold_no_deteccion(in.number(0.5)); break;
+      case 9: mht.set_dt(in.number(0.1)); break;
+      case 10: mht.set_parameters_for_new_tracks(in.byte() & 1); break;
+      case 11:
+        if (!burst_done) {
+          burst_done = true;
+          id_burst(in, mht, time);
+        }
+        break;
+      default: {
+        // A scan: time mostly moving on, sometimes anything (back, NaN, huge).
+        batch.clear();
+        const size_t n = in.below(kMaxBatch + 1);
+        const uint8_t how = in.byte();
+        time = how % 4 ? time + 0.1 : in.number(time);
+        for (size_t k = 0; k < n; ++k) {
+          x = in.number(x);
+          y = in.number(y);
+          const uint8_t b = in.byte();
+          const int type = b < 240 ? b % 4 : static_cast<int32_t>(in.u32());
+          // Only the first time stamp is read; the rest may disagree.
+          const double t = k == 0 || how & 4 ? time : in.number(time);
+          const double probability = in.number(0.9);
+          batch.emplace_back(x, y, t, type, probability);
+        }
+        if (how & 8) {
+          mht.mht_update(batch, time);
+        } else {
+          mht.mht_update(batch);
+        }
+        check_output(mht);
+        break;
+      }
+    }
+  }
+  return 0;
+}
