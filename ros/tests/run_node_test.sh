@@ -86,7 +86,8 @@ fi
 
 node=$1 check=$2 mode=$3
 shift 3
-"$node" "$@" > "$work/node.log" 2>&1 &
+# Line-buffered, so that the log shown on failure is complete even after a SIGTERM.
+stdbuf -oL -eL "$node" "$@" > "$work/node.log" 2>&1 &
 pids+=("$!")
 
 node_pid=$!
