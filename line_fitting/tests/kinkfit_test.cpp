@@ -157,6 +157,16 @@ INSTANTIATE_TEST_SUITE_P(
                      4.657142857142891, 0.0028540291044297206},
         // Second group refit error 0.019: rejected, first line kept.
         TwoLinesCase{"SecondLineTooNoisy", corner_scan(0.3), 0.5, 2, 0, 0, 0.00704591415056183},
+        // Pass 1 changes the pooled error by only 3.3e-7 and ends the fit: the
+        // lines are those that grouped pass 1, the error is that of its refit,
+        // whose lines (a1 = 2.18421...) are not reported.
+        TwoLinesCase{"LinesLagErrorByOnePass",
+                     {{0.5, -3.0}, {2.5, 1.5}, {1.5, -0.5}, {3.0, -0.5}, {3.5, -2.5}, {3.0, 2.5}},
+                     2.1864406779661016, -3.9745762711864403, -4.0, 11.5, 0.0017100684027361128},
+        // The groups swap back and forth until the twentieth pass (pass 19).
+        TwoLinesCase{"OscillationStopsAfterTwentyPasses",
+                     {{4.0, 1.5}, {1.5, 1.5}, {1.0, -2.5}, {1.0, 0.0}, {2.5, -3.0}, {1.5, -0.5}},
+                     0.8, -1.7, -1.1666666666666667, 0.75, 0.5889894419306185},
         // An empty first half gives NaN lines; no point joins a group afterwards.
         TwoLinesCase{"SinglePoint", {{2, 3}}, kNaN, kNaN, kNaN, kNaN, kNaN},
         TwoLinesCase{"EmptyScan", {}, kNaN, kNaN, kNaN, kNaN, kNaN}),
@@ -208,6 +218,7 @@ struct ClassifyCase {
   Ckinkfit::linear_regression_result result;
   // Expected outputs; kUntouched where the call must not write.
   double a1, b1, a2, b2, error;
+  double noise = kNoise;
 };
 
 void PrintTo(const ClassifyCase& c, std::ostream* os) { *os << c.name; }
@@ -216,7 +227,7 @@ class LinearRegression : public ::testing::TestWithParam<ClassifyCase> {};
 
 TEST_P(LinearRegression, ClassifiesAndWritesOnlyItsOutputs) {
   const ClassifyCase& c = GetParam();
-  Ckinkfit fit(kNoise);
+  Ckinkfit fit(c.noise);
   double a1 = kUntouched, b1 = kUntouched, a2 = kUntouched, b2 = kUntouched;
   double error = kUntouched;
   EXPECT_EQ(c.result, fit.linear_regression(c.scan, a1, b1, a2, b2, error));
@@ -241,6 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{0.5, 2.5}, {1.0, 2.0}, {1.5, 1.5}, {2.0, 1.0}, {2.5, 0.5}, {3, 0}, {4, 0},
                       {5, 0}, {6, 0}, {7, 0}, {8, 0}},
                      Ckinkfit::Line_partial, -1, 3, 0, 0, U},
+        // A horizontal second wall off the x axis is a real line.
+        ClassifyCase{"HorizontalSecondWall",
+                     {{0.5, 2.5}, {1.0, 2.0}, {1.5, 1.5}, {2.0, 1.0}, {2.5, 0.5}, {3, 0.5},
+                      {4, 0.5}, {5, 0.5}, {6, 0.5}, {7, 0.5}, {8, 0.5}},
+                     Ckinkfit::Two_lines, -1, 3, 0, 0.5, 0},
         ClassifyCase{"EmptyScan", {}, Ckinkfit::Line_unknown, U, U, U, U, U},
         ClassifyCase{"AllBeyondRange", {{1, 4.0}, {2, 5}, {3, kNaN}}, Ckinkfit::Line_unknown, U, U,
                      U, U, U},
@@ -252,7 +268,19 @@ INSTANTIATE_TEST_SUITE_P(
         // y = 3.999 takes part; it ends up alone in the second group, whose
         // NaN fit makes the two errors unordered.
         ClassifyCase{"PointJustInsideRangeKept", join(line_scan(0, 2), {{3.0, 3.999}}),
-                     Ckinkfit::Line_unknown, U, U, U, U, U}),
+                     Ckinkfit::Line_unknown, U, U, U, U, U},
+        // Within the noise level no two-line fit is tried.
+        ClassifyCase{"CornerWithinNoise", corner_scan(), Ckinkfit::One_line, -0.3596491228070148,
+                     2.4912280701754357, 0, 0, U, 1.0},
+        // Without a two-line fit its error stays 10.0: a single-line error of
+        // exactly 10.0 (squared residuals 25, 9, 9, 9, 4, 4 over 6) ties with it...
+        ClassifyCase{"ErrorTiesUnrunTwoLineFit",
+                     {{1, -10}, {2, -2}, {3, -2}, {4, -2}, {5, -7}, {6, -7}},
+                     Ckinkfit::Line_unknown, U, U, U, U, U, 10.0},
+        // ...and one of 20.0 (squared residuals 25, 25, 0, 25, 25 over 5) loses
+        // to it, leaving the untouched zero lines as a partial result.
+        ClassifyCase{"ErrorAboveUnrunTwoLineFit", {{1, 0}, {2, -10}, {3, -5}, {4, -10}, {5, 0}},
+                     Ckinkfit::Line_partial, 0, 0, 0, 0, U, 100.0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Ckinkfit, KeepsNoiseLevelAndStoresScanCopy) {
@@ -264,15 +292,6 @@ TEST(Ckinkfit, KeepsNoiseLevelAndStoresScanCopy) {
   scan.clear();
   ASSERT_EQ(19u, fit.laser_.size());
   EXPECT_EQ(1.9, fit.laser_.back().x);
-}
-
-// A noise level above the single-line error means no two-line fit is tried.
-TEST(Ckinkfit, HighNoiseLevelAcceptsOneLine) {
-  Ckinkfit fit(1.0);
-  double a1, b1, a2, b2, error = kUntouched;
-  EXPECT_EQ(Ckinkfit::One_line, fit.linear_regression(corner_scan(), a1, b1, a2, b2, error));
-  EXPECT_EQ(kUntouched, error);
-  EXPECT_EQ(0.0, a2);
 }
 
 }  // namespace
