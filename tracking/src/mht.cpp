@@ -1,1 +1,360 @@
 #include "mht.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr double kInitialDt = 0.05;
+constexpr double kDefaultGate = 2.0;
+constexpr double kDefaultRemovalThreshold = 0.5;
+constexpr unsigned int kFirstId = 1;
+
+// The counter restarts once it has handed out this id...
+constexpr unsigned int kLastIdBeforeRestart = 10000;
+// ...and the gate tightens for good once this many ids have been handed out.
+constexpr unsigned int kIdsBeforeTightGate = 50;
+constexpr double kTightGate = 1.0;
+
+// A detection enters the distance with unit, uncorrelated position variance.
+constexpr double kDetectionVariance = 1.0;
+
+// Distance beyond any gate, for births and updates without a detection.
+constexpr double kNoDetectionDistance = 100.0;
+
+// Bits of Cmht::parameters_set_.
+enum Parameter : unsigned int {
+  Gate,
+  Confirmation,
+  Pd,
+  BetaFalseTarget,
+  BetaNewTarget,
+  BetaNoDetection,
+  BetaTrackNoConfirmed,
+  IncrementNoConfirmed,
+};
+constexpr unsigned int bit(Parameter p) { return 1U << p; }
+
+using Track_setter = void (Ctrack::*)(double);
+
+void forward(std::list<Ctrack>& tracks, Track_setter set, double value) {
+  for (Ctrack& track : tracks) (track.*set)(value);
+}
+
+// The constructor defaults of a track, for the manager's parameters before their setters run.
+struct Track_defaults {
+  double gate, confirmation, pd, beta_ft, beta_nt, beta_no_detection, beta_no_confirmed, increment;
+};
+
+const Track_defaults& track_defaults() {
+  static const Track_defaults defaults = [] {
+    Ctrack track(0);
+    return Track_defaults{track.get_threshold_distance_InTrack(),
+                          track.get_threshold_confirmation_track_InTrack(),
+                          track.get_laser_Pd_InTrack(),
+                          track.get_laser_beta_ft_InTrack(),
+                          track.get_laser_beta_nt_InTrack(),
+                          track.get_laser_beta_no_detection_InTrack(),
+                          track.get_laser_beta_track_no_confirmed_InTrack(),
+                          track.get_increment_iteration_track_no_confirmed_InTrack()};
+  }();
+  return defaults;
+}
+
+std::size_t flag_index(Ctrack& track) {
+  return static_cast<std::size_t>(static_cast<unsigned int>(track.get_idTracker()));
+}
+
+// One past the largest live id (0 without tracks).
+std::size_t live_id_span(std::list<Ctrack>& tracks) {
+  std::size_t span = 0;
+  for (Ctrack& track : tracks) span = std::max(span, flag_index(track) + 1);
+  return span;
+}
+
+// The scene's prediction of a track's person at the scan, if the scene knows it.
+bool propagated_pose(Cprediction_bhmip& scene, Ctrack& track, double dt, Spose_cov& pose) {
+  Cperson_abstract* person = nullptr;
+  if (!scene.find_person(static_cast<unsigned int>(track.get_idTracker()), &person)) return false;
+  pose = person->pose_cov_propagation(dt);
+  return true;
+}
+
+// Before the first track (counting from the second) whose id is not above the new one,
+// or at the end. While the counter runs up that is right after the first track.
+std::list<Ctrack>::iterator insertion_place(std::list<Ctrack>& tracks, unsigned int new_id) {
+  auto place = tracks.begin();
+  while (place != tracks.end()) {
+    ++place;
+    if (place == tracks.end()) break;
+    if (static_cast<unsigned int>(place->get_idTracker()) <= new_id) break;
+  }
+  return place;
+}
+
+}  // namespace
+
+Cmht::Cmht()
+    : mht_threshold_distance_(track_defaults().gate),
+      mht_threshold_confirmation_track_(track_defaults().confirmation),
+      mht_laser_Pd_(track_defaults().pd),
+      mht_laser_beta_ft_(track_defaults().beta_ft),
+      mht_laser_beta_nt_(track_defaults().beta_nt),
+      mht_laser_beta_no_detection_(track_defaults().beta_no_detection),
+      mht_laser_beta_track_no_confirmed_(track_defaults().beta_no_confirmed),
+      mht_increment_iteration_track_no_confirmed_(track_defaults().increment),
+      counter_(0),
+      dt_(kInitialDt),
+      time_stamp_(0.0),
+      time_stamp_anterior_(0.0),
+      threshold_distance_(kDefaultGate),
+      threshold_no_deteccion_(kDefaultRemovalThreshold),
+      count_my_tracks_(kFirstId),
+      console_output_(true),
+      parameters_for_new_tracks_(false),
+      parameters_set_(0) {}
+
+Cmht::~Cmht() = default;
+
+void Cmht::mht_update(std::vector<Sdetection>& obs) {
+  mht_update(obs, obs.empty() ? time_stamp_anterior_ + dt_ : obs.front().time_stamp);
+}
+
+void Cmht::mht_update(std::vector<Sdetection>& obs, double time_stamp) {
+  // Restarts rather than overflowing after the largest count.
+  counter_ = counter_ == std::numeric_limits<int>::max() ? 1 : counter_ + 1;
+  if (console_output_) std::cout << "\n iteracion:" << counter_ << std::endl;
+  time_stamp_ = time_stamp;
+  dt_ = time_stamp_ - time_stamp_anterior_;
+  initialization_param_of_associations(obs);
+  if (console_output_) std::cout << "\n numero de detecciones:" << obs.size() << std::endl;
+  association_by_distances(obs);
+  mht_update_tracks(obs);
+}
+
+void Cmht::set_threshold_distance(double threshold_distance) {
+  threshold_distance_ = threshold_distance;
+  parameters_set_ |= bit(Gate);
+  forward(mytracks_list_, &Ctrack::set_threshold_distance_InTrack, threshold_distance_);
+}
+
+void Cmht::set_threshold_confirmation_track(double threshold_confirmation_track) {
+  mht_threshold_confirmation_track_ = threshold_confirmation_track;
+  parameters_set_ |= bit(Confirmation);
+  forward(mytracks_list_, &Ctrack::set_threshold_confirmation_track_InTrack, mht_threshold_confirmation_track_);
+}
+
+void Cmht::set_laser_Pd(double laser_Pd) {
+  mht_laser_Pd_ = laser_Pd;
+  parameters_set_ |= bit(Pd);
+  forward(mytracks_list_, &Ctrack::set_laser_Pd_InTrack, mht_laser_Pd_);
+}
+
+void Cmht::set_laser_beta_ft(double laser_beta_ft) {
+  mht_laser_beta_ft_ = laser_beta_ft;
+  parameters_set_ |= bit(BetaFalseTarget);
+  forward(mytracks_list_, &Ctrack::set_laser_beta_ft_InTrack, mht_laser_beta_ft_);
+}
+
+void Cmht::set_laser_beta_nt(double laser_beta_nt) {
+  mht_laser_beta_nt_ = laser_beta_nt;
+  parameters_set_ |= bit(BetaNewTarget);
+  forward(mytracks_list_, &Ctrack::set_laser_beta_nt_InTrack, mht_laser_beta_nt_);
+}
+
+void Cmht::set_laser_beta_no_detection(double laser_beta_no_detection) {
+  mht_laser_beta_no_detection_ = laser_beta_no_detection;
+  parameters_set_ |= bit(BetaNoDetection);
+  forward(mytracks_list_, &Ctrack::set_laser_beta_no_detection_InTrack, mht_laser_beta_no_detection_);
+}
+
+void Cmht::set_laser_beta_track_no_confirmed(double laser_beta_track_no_confirmed) {
+  mht_laser_beta_track_no_confirmed_ = laser_beta_track_no_confirmed;
+  parameters_set_ |= bit(BetaTrackNoConfirmed);
+  forward(mytracks_list_, &Ctrack::set_laser_beta_track_no_confirmed_InTrack, mht_laser_beta_track_no_confirmed_);
+}
+
+void Cmht::set_increment_iteration_track_no_confirmed(double increment_iteration_track_no_confirmed) {
+  mht_increment_iteration_track_no_confirmed_ = increment_iteration_track_no_confirmed;
+  parameters_set_ |= bit(IncrementNoConfirmed);
+  forward(mytracks_list_, &Ctrack::set_increment_iteration_track_no_confirmed_InTrack,
+          mht_increment_iteration_track_no_confirmed_);
+}
+
+void Cmht::initialization_param_of_associations(std::vector<Sdetection>& obs) {
+  OneDetection_ntracks_association_.clear();
+  OneDetection_ntracks_association_.reserve(obs.size());
+
+  // Sized before the restart, and to the live ids as well: after a restart tracks with
+  // ids at or above the small counter are still live and each needs its flag.
+  const std::size_t flags = std::max<std::size_t>(count_my_tracks_, live_id_span(mytracks_list_));
+  track_no_associated_.clear();
+  track_no_associated_.reserve(flags);
+  track_no_associated_.assign(flags, true);
+
+  if (count_my_tracks_ > kLastIdBeforeRestart) count_my_tracks_ = kFirstId;
+  vector_distances_.clear();
+  if (count_my_tracks_ > kIdsBeforeTightGate) set_threshold_distance(kTightGate);
+}
+
+void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
+  vector_distances_.reserve(obs.size());
+  for (const Sdetection& detection : obs) {
+    std::vector<int> candidates;
+    std::vector<double> distances;
+    const Spose_cov detection_pose(detection.x, detection.y, 0.0, 0.0, 0.0, 0.0, kDetectionVariance,
+                                   kDetectionVariance, 0.0);
+    for (Ctrack& track : mytracks_list_) {
+      Spose_cov predicted;
+      if (!propagated_pose(scene_tracks_augur_, track, dt_, predicted)) continue;
+      const double distance = predicted.cov_dist(detection_pose);
+      // Strict, and false for NaN: a non-finite detection gates nothing.
+      if (!(distance < threshold_distance_)) continue;
+      const std::size_t flag = flag_index(track);
+      if (flag < track_no_associated_.size()) track_no_associated_[flag] = false;
+      candidates.push_back(track.get_idTracker());
+      distances.push_back(distance);
+    }
+    vector_distances_.push_back(std::move(distances));
+    OneDetection_ntracks_association_.push_back(std::move(candidates));
+  }
+}
+
+void Cmht::mht_update_tracks(std::vector<Sdetection>& obs) {
+  mht_association_det_with_tracks(obs);
+  mht_continuation_tracks(obs);
+  mht_inicialization_tracks(obs);
+  mht_remove_tracks_by_probability();
+  mht_confirm_tracks_by_bool();
+  mht_propagation_tracks();
+  if (console_output_) return_results_Checkout_with_matlab();
+}
+
+void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
+  const std::size_t n =
+      std::min({obs.size(), OneDetection_ntracks_association_.size(), vector_distances_.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::vector<int>& candidates = OneDetection_ntracks_association_[i];
+    // A detection between several tracks updates none of them.
+    if (candidates.size() != 1 || vector_distances_[i].empty()) continue;
+    const Spoint point = obs[i].returnSpoint();
+    for (Ctrack& track : mytracks_list_) {
+      if (track.get_idTracker() != candidates.front()) continue;
+      Spose_cov predicted;
+      propagated_pose(scene_tracks_augur_, track, dt_, predicted);
+      track.set_laser_distance(vector_distances_[i].front());
+      track.update_track(point, predicted, static_cast<Ctrack::detection_type>(obs[i].type));
+      break;
+    }
+  }
+}
+
+void Cmht::mht_continuation_tracks(std::vector<Sdetection>& /*obs*/) {
+  for (Ctrack& track : mytracks_list_) {
+    const std::size_t flag = flag_index(track);
+    if (flag >= track_no_associated_.size() || !track_no_associated_[flag]) continue;
+    // A track the scene does not know follows the default pose.
+    Spose_cov predicted;
+    propagated_pose(scene_tracks_augur_, track, dt_, predicted);
+    track.set_laser_distance(kNoDetectionDistance);
+    track.update_track(predicted, Ctrack::Laser);
+  }
+}
+
+void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
+  const struct {
+    Parameter parameter;
+    double value;
+    Track_setter set;
+  } stored[] = {
+      {Gate, threshold_distance_, &Ctrack::set_threshold_distance_InTrack},
+      {Confirmation, mht_threshold_confirmation_track_, &Ctrack::set_threshold_confirmation_track_InTrack},
+      {Pd, mht_laser_Pd_, &Ctrack::set_laser_Pd_InTrack},
+      {BetaFalseTarget, mht_laser_beta_ft_, &Ctrack::set_laser_beta_ft_InTrack},
+      {BetaNewTarget, mht_laser_beta_nt_, &Ctrack::set_laser_beta_nt_InTrack},
+      {BetaNoDetection, mht_laser_beta_no_detection_, &Ctrack::set_laser_beta_no_detection_InTrack},
+      {BetaTrackNoConfirmed, mht_laser_beta_track_no_confirmed_, &Ctrack::set_laser_beta_track_no_confirmed_InTrack},
+      {IncrementNoConfirmed, mht_increment_iteration_track_no_confirmed_,
+       &Ctrack::set_increment_iteration_track_no_confirmed_InTrack},
+  };
+
+  // Ids of the tracks live before these births; only after a restart can the counter
+  // meet one of them. Births of this update take increasing ids and cannot collide.
+  std::vector<bool> id_in_use;
+  bool ids_known = false;
+
+  const std::size_t n = std::min(obs.size(), OneDetection_ntracks_association_.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!OneDetection_ntracks_association_[i].empty()) continue;
+    if (!ids_known) {
+      id_in_use.assign(live_id_span(mytracks_list_), false);
+      for (Ctrack& track : mytracks_list_) id_in_use[flag_index(track)] = true;
+      ids_known = true;
+    }
+    while (count_my_tracks_ < id_in_use.size() && id_in_use[count_my_tracks_]) ++count_my_tracks_;
+
+    const auto place = insertion_place(mytracks_list_, count_my_tracks_);
+    Ctrack track(static_cast<int>(count_my_tracks_));
+    ++count_my_tracks_;
+    if (parameters_for_new_tracks_) {
+      for (const auto& p : stored) {
+        if (parameters_set_ & bit(p.parameter)) (track.*p.set)(p.value);
+      }
+    }
+    track.set_laser_distance(kNoDetectionDistance);
+    track.ini_track(obs[i].returnSpoint(), static_cast<Ctrack::detection_type>(obs[i].type));
+    mytracks_list_.insert(place, track);
+  }
+}
+
+void Cmht::mht_remove_tracks_by_probability() {
+  // Collected first so that the walk is not disturbed; a NaN probability is kept.
+  std::vector<std::list<Ctrack>::iterator> improbable;
+  for (auto it = mytracks_list_.begin(); it != mytracks_list_.end(); ++it) {
+    if (it->get_probability() < threshold_no_deteccion_) improbable.push_back(it);
+  }
+  for (const auto& it : improbable) mytracks_list_.erase(it);
+}
+
+void Cmht::mht_confirm_tracks_by_bool() {
+  exit_params_mht_.clear();
+  for (Ctrack& track : mytracks_list_) {
+    if (!track.get_track_confirmed()) continue;
+    const Spose_cov estimate = track.get_kalman_update();
+    exit_params_mht_.emplace_back(estimate.x, estimate.y, 0.0, 0.0, 0.0, 0.0, estimate.cov_xx, estimate.cov_yy,
+                                  estimate.cov_xy, track.get_idTracker(), track.get_probability());
+  }
+}
+
+void Cmht::mht_propagation_tracks() {
+  kalman_tracks_out_.clear();
+  for (Ctrack& track : mytracks_list_) {
+    const Spose_cov estimate = track.get_kalman_update();
+    kalman_tracks_out_.emplace_back(track.get_idTracker(), time_stamp_, estimate.x, estimate.y, 0.0, 0.0);
+  }
+  scene_tracks_augur_.update_scene(kalman_tracks_out_);
+  time_stamp_anterior_ = time_stamp_;
+}
+
+void Cmht::return_results_Checkout_with_matlab() {
+  std::printf("\n  ");
+  for (std::size_t k = 0; k < exit_params_mht_.size(); ++k) {
+    Strack& track = exit_params_mht_[k];
+    const Spose_cov pose = track.returnPose_cov();
+    std::cout << " STRACKS = tracks que envio fuera! \n " << std::endl;
+    std::cout << " id_track:" << track.returnId() << std::endl;
+    std::cout << " track confirmado" << std::endl;
+    std::cout << " iteration:(num track que envio):" << k << std::endl;
+    std::cout << " kalman_state.x:" << pose.x << std::endl;
+    std::cout << " kalman_state.y:" << pose.y << std::endl;
+    std::cout << " kalman_state.cov_xx:" << pose.cov_xx << std::endl;
+    std::cout << " kalman_state.cov_xy:" << pose.cov_xy << std::endl;
+    std::cout << " kalman_state.cov_yy:" << pose.cov_yy << std::endl;
+    std::cout << " probability:" << track.returnProbability() << std::endl;
+  }
+  std::puts("\n ");
+}

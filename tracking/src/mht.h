@@ -1,1 +1,110 @@
 #pragma once
+// Tracking manager: one update per laser scan gates the scan's detections against the live
+// tracks through the prediction scene, updates, carries forward, creates, removes and
+// confirms tracks, hands every track to the scene and prints a report of the confirmed ones.
+
+#include "mhtStructs.h"
+#include "track.h"
+
+#include <augur/prediction_bhmip.h>
+
+#include <list>
+#include <vector>
+
+class Cmht {
+ public:
+  Cmht();
+  ~Cmht();
+
+  // One update with the batch of one scan, timed by its first detection. An empty batch
+  // has no time of its own and stands for one scan period (the last dt_) after the
+  // previous update.
+  void mht_update(std::vector<Sdetection>& obs);
+  // The same with the scan time given; the detections' time stamps are not read.
+  void mht_update(std::vector<Sdetection>& obs, double time_stamp);
+
+  // Confirmed tracks of the latest update.
+  std::vector<Strack>& get_persons_mht() { return exit_params_mht_; }
+
+  // Interval of the latest update; the next update recomputes it.
+  double get_dt() const { return dt_; }
+  void set_dt(double dt) { dt_ = dt; }
+
+  // Removal threshold of the manager alone: no track holds a copy.
+  double get_threshold_no_deteccion() const { return threshold_no_deteccion_; }
+  void set_threshold_no_deteccion(double threshold) { threshold_no_deteccion_ = threshold; }
+
+  // Track parameters. Each setter stores its value and forwards it to every live track;
+  // set_threshold_distance also sets the manager's own association gate. Until its
+  // setter is called a getter returns the Ctrack default.
+  double get_threshold_distance() const { return threshold_distance_; }
+  void set_threshold_distance(double threshold_distance);
+  double get_threshold_confirmation_track() const { return mht_threshold_confirmation_track_; }
+  void set_threshold_confirmation_track(double threshold_confirmation_track);
+  double get_laser_Pd() const { return mht_laser_Pd_; }
+  void set_laser_Pd(double laser_Pd);
+  double get_laser_beta_ft() const { return mht_laser_beta_ft_; }
+  void set_laser_beta_ft(double laser_beta_ft);
+  double get_laser_beta_nt() const { return mht_laser_beta_nt_; }
+  void set_laser_beta_nt(double laser_beta_nt);
+  double get_laser_beta_no_detection() const { return mht_laser_beta_no_detection_; }
+  void set_laser_beta_no_detection(double laser_beta_no_detection);
+  double get_laser_beta_track_no_confirmed() const { return mht_laser_beta_track_no_confirmed_; }
+  void set_laser_beta_track_no_confirmed(double laser_beta_track_no_confirmed);
+  double get_increment_iteration_track_no_confirmed() const { return mht_increment_iteration_track_no_confirmed_; }
+  void set_increment_iteration_track_no_confirmed(double increment_iteration_track_no_confirmed);
+
+  // Off: a track born later starts from the Ctrack defaults, whatever has been set.
+  // On: right after construction, before its birth, a new track also receives every
+  // parameter above whose setter has been called (the gate as its distance threshold),
+  // so the manager's settings hold for all tracks alike. Off by default.
+  void set_parameters_for_new_tracks(bool enabled) { parameters_for_new_tracks_ = enabled; }
+  bool get_parameters_for_new_tracks() const { return parameters_for_new_tracks_; }
+
+  // Off: mht_update prints nothing at all. On by default.
+  void set_console_output(bool enabled) { console_output_ = enabled; }
+  bool get_console_output() const { return console_output_; }
+
+  // Prints the confirmed tracks of the latest update (mht_update does so after every update).
+  void return_results_Checkout_with_matlab();
+
+ private:
+  void initialization_param_of_associations(std::vector<Sdetection>& obs);
+  void association_by_distances(std::vector<Sdetection>& obs);
+  void mht_update_tracks(std::vector<Sdetection>& obs);
+  void mht_association_det_with_tracks(std::vector<Sdetection>& obs);
+  void mht_continuation_tracks(std::vector<Sdetection>& obs);
+  void mht_inicialization_tracks(std::vector<Sdetection>& obs);
+  void mht_remove_tracks_by_probability();
+  void mht_confirm_tracks_by_bool();
+  void mht_propagation_tracks();
+
+  double mht_threshold_distance_;  // kept for the layout; the gate is threshold_distance_
+  double mht_threshold_confirmation_track_;
+  double mht_laser_Pd_;
+  double mht_laser_beta_ft_;
+  double mht_laser_beta_nt_;
+  double mht_laser_beta_no_detection_;
+  double mht_laser_beta_track_no_confirmed_;
+  double mht_increment_iteration_track_no_confirmed_;
+  int counter_;  // updates run so far
+  double dt_;
+  double time_stamp_;
+  double time_stamp_anterior_;
+  std::list<Ctrack> mytracks_list_;
+  std::vector<Strack> exit_params_mht_;
+  std::vector<SdetectionObservation> kalman_tracks_out_;
+  Cprediction_bhmip scene_tracks_augur_;
+  double threshold_distance_;      // association gate, strict
+  double threshold_no_deteccion_;  // removal threshold, strict
+  unsigned int count_my_tracks_;   // id of the next new track
+  // Per-update scratch: candidate ids and their distances per detection, and per track id
+  // whether no detection gated it.
+  std::vector<std::vector<int>> OneDetection_ntracks_association_;
+  std::vector<bool> track_no_associated_;
+  std::vector<std::vector<double>> vector_distances_;
+
+  bool console_output_;
+  bool parameters_for_new_tracks_;
+  unsigned int parameters_set_;  // one bit per forwarded parameter whose setter has run
+};
