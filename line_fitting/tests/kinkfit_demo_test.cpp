@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -27,16 +29,19 @@ std::string read_file(const std::string& path) {
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 DemoRun run_demo(const std::string& input) {
-  const std::string dir = ::testing::TempDir();
-  const std::string in = dir + "kinkfit_demo_in.txt";
-  const std::string out = dir + "kinkfit_demo_out.txt";
-  const std::string err = dir + "kinkfit_demo_err.txt";
+  // CTest may run the cases in parallel, each in its own process.
+  const std::string base = ::testing::TempDir() + "kinkfit_demo_" + std::to_string(getpid());
+  const std::string in = base + "_in.txt";
+  const std::string out = base + "_out.txt";
+  const std::string err = base + "_err.txt";
   std::ofstream(in, std::ios::binary) << input;
   const std::string command = quoted(KINKFIT_DEMO_PATH) + " < " + quoted(in) + " > " +
                               quoted(out) + " 2> " + quoted(err);
   const int raw = std::system(command.c_str());
   const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return {read_file(out), read_file(err), status};
+  DemoRun run{read_file(out), read_file(err), status};
+  for (const std::string& path : {in, out, err}) std::remove(path.c_str());
+  return run;
 }
 
 const std::string kPrompts = "Enter laser size: Enter laser points: ";
