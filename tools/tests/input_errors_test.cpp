@@ -51,6 +51,8 @@ const std::vector<Bad_input> kCases = {
     {"score_unreadable", STRIDER_EVAL, kGood, kGoodParams, "score missing.csv in.csv", "missing.csv"},
 };
 
+void PrintTo(const Bad_input& c, std::ostream* out) { *out << c.name; }
+
 class Input_errors : public testing::TestWithParam<Bad_input> {};
 
 TEST_P(Input_errors, OneLineNamingFileAndLineExitTwoNoOutput) {
