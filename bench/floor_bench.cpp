@@ -1,0 +1,57 @@
+// The floor of a tracker update: every detection-track Mahalanobis distance of one scan,
+// computed once with fixed-size matrices and nothing else around it.
+
+#include "crowd.h"
+
+#include <benchmark/benchmark.h>
+
+#include <Eigen/Dense>
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+void BM_distance_floor(benchmark::State& state) {
+  bench::Scrowd_config config;
+  config.people = static_cast<int>(state.range(0));
+  config.seed = 0x5eed0000ULL + static_cast<unsigned>(config.people);
+  bench::Ccrowd crowd(config);
+  std::vector<Sdetection> previous, scan;
+  crowd.step(previous);
+  crowd.step(scan);
+
+  // The steady track list: one track per person and one per clutter detection of the
+  // previous scan, each with a small position covariance of its own.
+  const std::size_t n_tracks = previous.size();
+  std::vector<Eigen::Vector2d> track_mean(n_tracks);
+  std::vector<Eigen::Matrix2d> track_cov(n_tracks);
+  bench::Crng rng(config.seed);
+  for (std::size_t t = 0; t < n_tracks; ++t) {
+    track_mean[t] << previous[t].x, previous[t].y;
+    const double var = rng.uniform(0.005, 0.02);
+    track_cov[t] << var, 0.1 * var, 0.1 * var, var;
+  }
+  // The covariance the tracker gives a detection.
+  const Eigen::Matrix2d detection_cov = Eigen::Matrix2d::Identity();
+
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (std::size_t t = 0; t < n_tracks; ++t) {
+      const Eigen::Matrix2d s_inv = (track_cov[t] + detection_cov).inverse();
+      for (const Sdetection& d : scan) {
+        const Eigen::Vector2d diff(d.x - track_mean[t].x(), d.y - track_mean[t].y());
+        sum += std::sqrt(diff.dot(s_inv * diff));
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  const double pairs = static_cast<double>(scan.size()) * static_cast<double>(n_tracks);
+  state.counters["dets"] = static_cast<double>(scan.size());
+  state.counters["per_pair"] = benchmark::Counter(pairs * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_distance_floor)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
