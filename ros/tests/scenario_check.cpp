@@ -106,7 +106,7 @@ int run_tracker(ros::NodeHandle& nh) {
 
     geometry_msgs::PoseArray det;
     det.header.frame_id = frame;
-    det.header.stamp = ros::Time(100.0 + 0.2 * k);
+    det.header.stamp = ros::Time(1.7e9 + 0.2 * k);  // a realistic epoch: times must survive it
     if (walking) {
       for (const Person& p : people) {
         geometry_msgs::Pose pose;
