@@ -2,9 +2,12 @@
 """Runs the tracker on a sequence of detections and saves a PNG of the confirmed tracks.
 
     PYTHONPATH=build/python /usr/bin/python3 python/examples/plot_tracks.py [DETECTIONS.csv] [-o tracks.png]
+        [--set NAME=VALUE ...]
 
 DETECTIONS.csv has the header time,x,y (the replay format of strider_track); a row with empty
 x and y is a scan without detections. By default the bundled zara01 excerpt is used.
+--set calls the tracker's setter of that name (set_NAME) before the first scan, for example
+--set laser_beta_track_no_confirmed=0.2; the settings reach every track.
 """
 
 import argparse
@@ -42,11 +45,22 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("detections", nargs="?", default=DEFAULT_INPUT)
     parser.add_argument("-o", "--output", default="tracks.png")
+    parser.add_argument("--set", action="append", default=[], metavar="NAME=VALUE")
     args = parser.parse_args()
 
     scans = read_scans(args.detections)
     tracker = strider.Cmht()
     tracker.set_console_output(False)
+    tracker.set_parameters_for_new_tracks(True)
+    for setting in args.set:
+        name, _, value = setting.partition("=")
+        setter = getattr(tracker, f"set_{name}", None)
+        if setter is None or not value:
+            parser.error(f"--set {setting}: expected NAME=VALUE with a tracker parameter NAME")
+        try:
+            setter(float(value))
+        except ValueError:
+            parser.error(f"--set {setting}: {value!r} is not a number")
     paths = {}
     for time, points in scans:
         for track in tracker.update_positions(points, time):
@@ -64,7 +78,8 @@ def main():
         ax.plot(px[-1], py[-1], "o", color=colour, markersize=4)
         ax.annotate(str(track_id), (px[-1], py[-1]), textcoords="offset points", xytext=(4, 4), fontsize=8,
                     color=colour)
-    ax.set_title(f"{os.path.basename(args.detections)}: {len(scans)} scans, {len(paths)} confirmed tracks")
+    settings = ", ".join(args.set) or "default parameters"
+    ax.set_title(f"{os.path.basename(args.detections)}: {len(scans)} scans, {len(paths)} confirmed tracks\n{settings}")
     ax.set_xlabel("x [m]")
     ax.set_ylabel("y [m]")
     ax.set_aspect("equal", adjustable="datalim")

@@ -209,7 +209,7 @@ class ManagerTest(unittest.TestCase):
                 self.assertEqual([t.id for t in tracks], [1] if opt_in else [])
 
     def test_update_positions_equals_mht_update_with_laser_detections(self):
-        scans = read_scans(SEQUENCE)[:60]
+        scans = read_scans(SEQUENCE)
         by_records, by_positions = Cmht(), Cmht()
         for mht in (by_records, by_positions):
             mht.set_console_output(False)
@@ -272,26 +272,39 @@ class BadArgumentsTest(unittest.TestCase):
 class ReplayTest(unittest.TestCase):
     @unittest.skipUnless(os.environ.get("STRIDER_TRACK"), "STRIDER_TRACK (the strider_track program) is not set")
     def test_same_tracks_as_strider_track(self):
+        # Defaults confirm few tracks on this excerpt; a faster-growing weight confirms many.
+        for settings in ({}, {"laser_beta_track_no_confirmed": 0.2}):
+            with self.subTest(settings=settings):
+                got = self.replay(settings)
+                self.assertGreater(len({line.split(",")[1] for line in got[1:]}), 3)
+                self.assertEqual(got, self.strider_track(settings))
+
+    @staticmethod
+    def strider_track(settings):
         with tempfile.TemporaryDirectory() as tmp:
             out = os.path.join(tmp, "tracks.csv")
-            subprocess.run([os.environ["STRIDER_TRACK"], SEQUENCE, "-o", out], check=True)
+            command = [os.environ["STRIDER_TRACK"], SEQUENCE, "-o", out]
+            for name, value in settings.items():
+                command += ["--set", f"{name}={value!r}"]
+            subprocess.run(command, check=True)
             with open(out) as f:
-                expected = f.read().splitlines()
+                return f.read().splitlines()
 
+    @staticmethod
+    def replay(settings):
         # As the program does: quiet, and the stored parameters for every track.
         mht = Cmht()
         mht.set_console_output(False)
         mht.set_parameters_for_new_tracks(True)
+        for name, value in settings.items():
+            getattr(mht, f"set_{name}")(value)
         g = lambda v: f"{v:.10g}"
-        got = ["time,id,x,y,cov_xx,cov_yy,cov_xy,probability"]
+        lines = ["time,id,x,y,cov_xx,cov_yy,cov_xy,probability"]
         for time, points in read_scans(SEQUENCE):
             for t in mht.update_positions(points, time):
-                got.append(",".join([g(time), str(t.id)] + [g(v) for v in (
-                    t.x, t.y, t.cov_xx, t.cov_yy, t.cov_xy, t.probability_of_detection)]))
-        self.assertGreater(len(got), 100)
-        self.assertGreater(len({line.split(",")[1] for line in got[1:]}), 3)
-        self.assertEqual(got, expected)
-
+                values = (t.x, t.y, t.cov_xx, t.cov_yy, t.cov_xy, t.probability_of_detection)
+                lines.append(",".join([g(time), str(t.id)] + [g(v) for v in values]))
+        return lines
 
 if __name__ == "__main__":
     unittest.main()
