@@ -123,3 +123,36 @@ write("track", "wide_gate", ids + op(0, 0) + num(1000.0) + op(0, 23) + point(2, 
 write("track", "nan_values", ids + op(0, 23) + point(1, 1) + op(0, 8) + bytes([NAN]) + op(0, 12) + point(1, 1) +
       pose(1, 1, cxx=S(NAN)) + bytes([0]) + op(0, 19) + op(0, 15) + op(0, 2) + bytes([NAN]) + op(0, 16) +
       op(0, 17) + op(0, 18))
+
+
+# --- tool_inputs: a selector byte (0 detections, 1 parameters, 2 trajectories), then the file.
+ROOT = os.path.dirname(HERE)
+
+
+def head(path, lines):
+    with open(os.path.join(ROOT, path), "rb") as f:
+        return b"".join(f.readlines()[:lines])
+
+
+write("tool_inputs", "detections", b"\0time,x,y,type,probability\n0.0,1.0,2.0,0,0.9\n0.0,3.5,-1.25,0,0.8\n"
+      b"0.4,,,,\n0.8,1.1,2.1,0,0.9\n")
+write("tool_inputs", "detections_short", b"\0time,x,y\r\n0,1,2\r\n0.1,,\r\n0.1,1,1\r\n")
+write("tool_inputs", "params", b"\1# tuned\nlaser_beta_track_no_confirmed=0.2\n\nthreshold_distance = 1.5\nlaser_Pd=9e-1\n")
+write("tool_inputs", "eth", b"\2" + head("data/pedestrians/ewap_seq_eth_obsmat.txt", 40))
+write("tool_inputs", "zara", b"\2" + head("data/pedestrians/crowds_zara01.txt", 60))
+
+# --- metrics: ground truth and tracks CSV, separated by two blank lines.
+fixtures = os.path.join(ROOT, "metrics", "tests", "fixtures")
+for name in sorted(os.listdir(fixtures)):
+    d = os.path.join(fixtures, name)
+    if os.path.isdir(d):
+        with open(os.path.join(d, "gt.csv"), "rb") as g, open(os.path.join(d, "tracks.csv"), "rb") as t:
+            gt, tr = g.read(), t.read()
+        if len(gt) + len(tr) < 20000:
+            write("metrics", name, gt.rstrip(b"\n") + b"\n\n\n" + tr)
+
+# --- assignment: rows, cols, then one byte per cost (b % 4 == 0 reads a number).
+write("assignment", "square_ties", bytes([3, 3]) + bytes([1, 1, 1, 1, 1, 1, 1, 1, 1]))
+write("assignment", "forbidden", bytes([3, 4]) + bytes([4, NAN, 5, 9, 2, 6, 4, INF, 7, 3, 1, 2, 3]))
+write("assignment", "wide", bytes([2, 6]) + bytes(range(1, 13)))
+write("assignment", "huge", bytes([2, 2]) + bytes([4, DMAX, 5, 6, 7]))

@@ -2,6 +2,8 @@
 // directory), so the seed corpus and every regression input stay part of the test suite
 // in builds without libFuzzer.
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +17,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define STRIDER_REPLAY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STRIDER_REPLAY_ASAN 1
+#endif
+#endif
+
+// An input that makes the code under test allocate without bound must fail here, as it
+// does under libFuzzer, rather than take the machine's memory.
+#ifdef STRIDER_REPLAY_ASAN
+extern "C" const char* __asan_default_options() { return "hard_rss_limit_mb=4096"; }
+#else
+constexpr unsigned long kMemoryLimitMb = 4096;
+#endif
+
 int main(int argc, char** argv) {
+#ifndef STRIDER_REPLAY_ASAN
+  // Address space stands in for resident memory; the sanitizer's shadow would not fit.
+  const rlim_t limit = static_cast<rlim_t>(kMemoryLimitMb) << 20;
+  rlimit rl{limit, limit};
+  setrlimit(RLIMIT_AS, &rl);
+#endif
   std::vector<fs::path> inputs;
   for (int i = 1; i < argc; ++i) {
     std::error_code ec;

@@ -5,7 +5,8 @@
 # "too much error" line and status 0.
 set -u
 prog=$1
-exe=$2
+exe=$(realpath "$2") || exit 1
+[ -x "$exe" ] || { echo "$exe: not an executable"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -13,12 +14,20 @@ cd "$work" || exit 1
 failures=0
 cases=0
 
+# Input that makes a program allocate without bound must fail, not take the machine.
+if grep -qa __asan_init "$exe"; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=2048"
+  limit=unlimited
+else
+  limit=$((2048 * 1024))  # KiB of address space
+fi
+
 # run NAME STDIN_FILE ARGS...: leaves status, out and err.
 run() {
   local name=$1 input=$2
   shift 2
   cases=$((cases + 1))
-  timeout 60 "$exe" "$@" < "$input" > out.txt 2> err.txt
+  (ulimit -v "$limit" && exec timeout 60 "$exe" "$@") < "$input" > out.txt 2> err.txt
   status=$?
   out=$(cat out.txt)
   err=$(cat err.txt)
@@ -59,6 +68,11 @@ accepted() {
   if [ "$status" -ne 0 ]; then fail "$name" "exit status $status, wanted 0"; return; fi
   if [ -s err.txt ]; then fail "$name" "stderr not empty"; return; fi
   if ! grep -qE "$pattern" out.txt; then fail "$name" "stdout does not match '$pattern'"; return; fi
+}
+
+# absent NAME FILE: a failed run leaves no output behind as if it were complete.
+absent() {
+  if [ -e "$2" ]; then fail "$1" "left $2 behind"; rm -f "$2"; fi
 }
 
 printf '' > empty
@@ -110,6 +124,107 @@ case $prog in
     rejected 2 "people infinite" nothing --people inf
     rejected 2 "people negative" nothing --people -3
     accepted "short run" nothing 'resident memory|too short' --updates 50
+    ;;
+
+  strider_track)
+    printf 'time,x,y\n0.0,1.0,2.0\n0.4,,\n0.8,1.1,2.1\n' > good.csv
+    printf 'a,b,c\n0.0,1.0,2.0\n' > wrong_header.csv
+    printf '0.0,1.0,2.0\n' > no_header.csv
+    printf 'time,x,y\n0.0,1.0,2.0\n0.4,1.0\n' > truncated.csv
+    printf 'time,x,y\n0.0,1.0,2.0\n0.4,one,2.0\n' > not_a_number.csv
+    printf 'time,x,y\n0.0,nan,2.0\n' > nan.csv
+    printf 'time,x,y\n0.0,1e999,2.0\n' > out_of_range.csv
+    printf 'time,x,y\n0.8,1.0,2.0\n0.4,1.0,2.0\n' > time_back.csv
+    printf 'time,x,y,type\n0.0,1.0,2.0,99999999999999999999\n' > huge_type.csv
+    printf 'time,x,y\n1e300,1.0,2.0\n' > huge_time.csv
+    printf 'time,x,y\n0.0,1.0,\n' > half_empty.csv
+    head -c 3000 /dev/urandom > garbage.csv
+    printf 'laser_Pd=0.8\nno_such_parameter=1\n' > bad_params.txt
+    printf 'laser_Pd=high\n' > bad_value_params.txt
+    printf 'time,id,x,y\n0.0,1,1.0\n' > bad_truth.csv
+    mkdir -p a_directory
+
+    accepted "good input" nothing '^time,id,x,y' good.csv
+    rejected 2 "no arguments" nothing
+    rejected 2 "unknown option" nothing --bogus good.csv
+    rejected 2 "missing file" nothing no_such_file.csv
+    rejected 2 "directory as input" nothing a_directory
+    rejected 2 "two inputs" nothing good.csv good.csv
+    rejected 2 "empty file" nothing empty
+    rejected 2 "wrong header" nothing wrong_header.csv
+    rejected 2 "no header" nothing no_header.csv
+    rejected 2 "truncated row" nothing truncated.csv
+    rejected 2 "not a number" nothing not_a_number.csv
+    rejected 2 "NaN coordinate" nothing nan.csv
+    rejected 2 "number out of range" nothing out_of_range.csv
+    rejected 2 "time going back" nothing time_back.csv
+    rejected 2 "huge type" nothing huge_type.csv
+    rejected 2 "x without y" nothing half_empty.csv
+    rejected 2 "random bytes" nothing garbage.csv
+    rejected 2 "unknown parameter" nothing --set no_such_parameter=1 good.csv
+    rejected 2 "parameter not a number" nothing --set laser_Pd=high good.csv
+    rejected 2 "parameter without value" nothing --set laser_Pd good.csv
+    rejected 2 "option without value" nothing good.csv --set
+    rejected 2 "missing parameter file" nothing --params no_such_params.txt good.csv
+    rejected 2 "unknown name in parameter file" nothing --params bad_params.txt good.csv
+    rejected 2 "bad value in parameter file" nothing --params bad_value_params.txt good.csv
+    rejected 2 "missing truth file" nothing --plot p.svg --truth no_such_truth.csv good.csv
+    rejected 2 "truncated truth row" nothing --plot p.svg --truth bad_truth.csv good.csv
+    absent "truncated truth row" p.svg
+    rejected 2 "output without a name" nothing good.csv -o
+    rejected 2 "output into a missing directory" nothing -o no_such_dir/out.csv good.csv
+    rejected 2 "bad input with an output file" nothing -o out.csv not_a_number.csv
+    absent "bad input with an output file" out.csv
+    # A time this large has no millisecond frame; either reading it or not is sound.
+    run "huge time" nothing huge_time.csv
+    sound "huge time"
+    ;;
+
+  strider_eval)
+    printf '0 1 1.0 2.0\n10 1 1.5 2.0\n20 1 2.0 2.0\n' > ucy.txt
+    printf '0 1 1.0 2.0\n10 1 1.5\n' > truncated.txt
+    printf '0 1 1.0 two\n' > not_a_number.txt
+    printf '0 1 1.0 2.0 5\n' > wrong_columns.txt
+    printf '0 1.5 1.0 2.0\n' > fractional_id.txt
+    printf '0 1 1.0 2.0\n10 1 1.5 2.0\n1e9 1 2.0 2.0\n' > huge_span.txt
+    printf '0 1 1.0 2.0\n1e300 1 1.5 2.0\n' > huger_span.txt
+    printf 'time,id,x,y\n0.0,1,1.0,2.0\n' > gt.csv
+    printf 'time,id,x,y\n0.0,1,1.0\n' > truncated_gt.csv
+    head -c 3000 /dev/urandom > garbage.txt
+
+    accepted "good input" nothing 'MOTA|mota' ucy.txt
+    rejected 2 "no arguments" nothing
+    rejected 2 "unknown option" nothing --bogus ucy.txt
+    rejected 2 "missing file" nothing no_such_file.txt
+    rejected 2 "empty file" nothing empty
+    rejected 2 "truncated row" nothing truncated.txt
+    rejected 2 "not a number" nothing not_a_number.txt
+    rejected 2 "wrong column count" nothing wrong_columns.txt
+    rejected 2 "fractional id" nothing fractional_id.txt
+    rejected 2 "random bytes" nothing garbage.txt
+    rejected 2 "option without value" nothing ucy.txt --pd
+    rejected 2 "option not a number" nothing --pd high ucy.txt
+    rejected 2 "probability above 1" nothing --pd 2 ucy.txt
+    rejected 2 "negative noise" nothing --sigma -1 ucy.txt
+    rejected 2 "huge clutter" nothing --clutter 1e12 ucy.txt
+    rejected 2 "negative seed" nothing --seed -1 ucy.txt
+    rejected 2 "zero threshold" nothing --threshold 0 ucy.txt
+    rejected 2 "unknown parameter" nothing --set no_such_parameter=1 ucy.txt
+    rejected 2 "missing parameter file" nothing --params no_such_params.txt ucy.txt
+    # Spans or steps that would take more scans than memory holds.
+    rejected 2 "frame span of a billion" nothing huge_span.txt
+    # Two rows one frame step apart, however large the numbers: a short sequence.
+    run "frame numbers near 1e300" nothing huger_span.txt
+    sound "frame numbers near 1e300"
+    rejected 2 "step of a nanosecond" nothing --step 1e-9 ucy.txt
+    rejected 2 "score: one file" nothing score gt.csv
+    rejected 2 "score: missing file" nothing score gt.csv no_such_tracks.csv
+    rejected 2 "score: truncated row" nothing score gt.csv truncated_gt.csv
+    rejected 2 "simulate: missing outputs" nothing simulate ucy.txt
+    rejected 2 "simulate: output into a missing directory" nothing simulate ucy.txt no_dir/d.csv no_dir/g.csv
+    rejected 2 "simulate: bad input" nothing simulate not_a_number.txt d.csv g.csv
+    absent "simulate: bad input" d.csv
+    absent "simulate: bad input" g.csv
     ;;
 
   *)
