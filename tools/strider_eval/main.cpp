@@ -17,6 +17,7 @@
 #include <metrics/csv.h>
 
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -114,7 +115,7 @@ void evaluate(const Options& options) {
     for (const Bundled_sequence& s : bundled_sequences())
       sequences.push_back(Bundled_sequence{s.name, bundled_data_dir() + "/" + s.file});
   } else {
-    sequences.push_back(Bundled_sequence{options.files[0], options.files[0]});
+    sequences.push_back(Bundled_sequence{std::filesystem::path(options.files[0]).stem().string(), options.files[0]});
   }
   Progress progress("strider_eval");
   std::vector<Table_row> rows;

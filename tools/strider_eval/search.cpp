@@ -24,11 +24,12 @@ struct Axis {
   std::vector<double> grid;
 };
 
-// Grids span the useful range of each weight; the distance gate is left out because
-// the tracker forces it to 1.0 once 50 tracks have been born, which clutter reaches
-// within seconds.
+// Grids span the useful range of each weight. The gate matters only until 50 tracks have
+// been born (the tracker then forces it to 1.0), but in those first seconds a wide gate
+// lets one newcomer freeze the track of a person walking past.
 const std::vector<Axis>& axes() {
   static const std::vector<Axis> all = {
+      {"threshold_distance", 2.0, {0.5, 0.75, 1.0, 1.5, 2.0}},
       {"laser_Pd", 0.9, {0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 0.99}},
       {"laser_beta_ft", 0.1, {0.01, 0.03, 0.1, 0.3, 1.0}},
       {"laser_beta_nt", 0.11, {0.01, 0.03, 0.11, 0.3, 1.0, 3.0}},
@@ -101,6 +102,13 @@ std::string describe(const Point& point) {
   return text.str();
 }
 
+std::string describe_settings(const std::vector<Param_setting>& settings) {
+  if (settings.empty()) return " nothing changed";
+  std::ostringstream text;
+  for (const Param_setting& s : settings) text << ' ' << s.name << '=' << s.value;
+  return text.str();
+}
+
 }  // namespace
 
 void run_search(const Eval_config& config, const std::string& out_path) {
@@ -161,9 +169,12 @@ void run_search(const Eval_config& config, const std::string& out_path) {
   std::cout << tables.str();
 
   Atomic_file out(out_path);
-  out.stream() << "# Found by: strider_eval search" << (config.step > 0.0 ? " --step " + std::to_string(config.step) : "")
+  std::ostringstream step;
+  step << config.step;
+  out.stream() << "# Found by: strider_eval search" << (config.step > 0.0 ? " --step " + step.str() : "")
                << " (seed " << config.seed << ", pd " << config.detector.pd << ", sigma " << config.detector.sigma
                << ", clutter " << config.detector.clutter << ")\n"
+               << "# starting from the tracker defaults with" << describe_settings(config.settings) << "\n"
                << "# Coordinate search over fixed grids on all bundled sequences, maximising the mean of\n"
                << "# (MOTA + IDF1) / 2; " << evaluations << " parameter sets tried. Objective "
                << std::setprecision(4) << default_result.objective << " at the start, " << best_result.objective
