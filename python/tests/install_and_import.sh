@@ -15,7 +15,7 @@ import strider
 prefix = os.path.join(os.getcwd(), "prefix")
 for module in (strider, kinkfit):
     assert module.__file__.startswith(prefix), module.__file__
-result = kinkfit.Ckinkfit(0.05).linear_regression([(1, 2), (2, 4), (3, 6)])
+result = kinkfit.Ckinkfit(0.05).linear_regression([(1, 1.5), (2, 2.0), (3, 2.5)])
 assert result[0] == kinkfit.Ckinkfit.One_line, result
 tracker = strider.Cmht()
 tracker.set_console_output(False)
