@@ -340,11 +340,12 @@ TEST(CmhtIds, CounterRestartsPastTenThousandAroundLiveTracks) {
   update(mht, {keeper});  // id 1
   std::vector<Sdetection> burst{keeper};
   for (int k = 0; k < 9998; ++k) burst.push_back(at(100.0 + 10.0 * (k % 100), 100.0 + 10.0 * (k / 100)));
-  update(mht, burst);                // ids 2 to 9999, gone after their next scan
-  update(mht, {keeper, high});       // id 10000: the counter passes the limit
+  update(mht, burst);                     // ids 2 to 9999, gone after their next scan
+  update(mht, {keeper, high});            // id 10000: the counter passes the limit
   update(mht, {keeper, high, newcomer});  // restarted: 1 is live, so the newcomer takes 2
+  ASSERT_EQ(confirmed_ids(mht), (std::vector<int>{1, 10000}));
   const double high_probability = mht.get_persons_mht()[1].probability_of_detection;
-  update(mht, {keeper, newcomer});   // track 10000 missed, above the small counter
+  update(mht, {keeper, newcomer});  // track 10000 missed, above the small counter
   EXPECT_EQ(confirmed_ids(mht), (std::vector<int>{1, 10000, 2}));
   // It was carried forward like any other missed track.
   EXPECT_DOUBLE_EQ(mht.get_persons_mht()[1].probability_of_detection, high_probability * 0.95);
@@ -371,7 +372,7 @@ TEST(CmhtDegenerateInput, NonFiniteDetectionsAndTimesLeaveOtherTracksAlone) {
   const struct {
     const char* name;
     Sdetection extra;      // joins the keeper's detection in the third scan
-    double explicit_time;  // the third scan's time, when not NaN-free
+    double third_time;     // the third scan's time, given explicitly
   } cases[] = {
       {"NaN x", at(nan, 1.0), 2 * kScan},
       {"infinite y", at(5.0, inf), 2 * kScan},
@@ -385,7 +386,7 @@ TEST(CmhtDegenerateInput, NonFiniteDetectionsAndTimesLeaveOtherTracksAlone) {
     const Sdetection keeper = at(1.0, 1.0);
     update_at(mht, {keeper}, 0.0);
     update_at(mht, {keeper}, kScan);
-    update_at(mht, {keeper, c.extra}, c.explicit_time);
+    update_at(mht, {keeper, c.extra}, c.third_time);
     update(mht, {});
     for (int scan = 4; scan < 8; ++scan) update_at(mht, {keeper}, scan * kScan);
     ASSERT_FALSE(mht.get_persons_mht().empty()) << c.name;
