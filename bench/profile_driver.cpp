@@ -1,0 +1,82 @@
+// A fixed workload for valgrind's callgrind, whose instruction counts repeat from run to
+// run where wall-clock timings on a shared machine do not:
+//
+//   valgrind --tool=callgrind --toggle-collect='*measured_*' strider_profile mht 30 100
+//   valgrind --tool=callgrind --toggle-collect='*measured_*' strider_profile kinkfit 1081 corner 100
+//
+// Only the measured_* functions are counted, so the crowd's warm-up and the scan set-up
+// stay out of the figures; divide the total by the number of runs.
+
+#include "crowd.h"
+#include "kinkfit.h"
+#include "mht.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kWarmUpScans = 200;
+
+[[gnu::noinline]] void measured_mht_updates(Cmht& mht, std::vector<std::vector<Sdetection>>& scans) {
+  for (auto& scan : scans) mht.mht_update(scan);
+}
+
+[[gnu::noinline]] int measured_linear_regressions(Ckinkfit& fit, const std::vector<Cpoint>& scan, int runs) {
+  int sum = 0;
+  double a1 = 0.0, b1 = 0.0, a2 = 0.0, b2 = 0.0, error = 0.0;
+  for (int i = 0; i < runs; ++i) sum += fit.linear_regression(scan, a1, b1, a2, b2, error);
+  return sum;
+}
+
+int profile_mht(int people, int updates) {
+  bench::Scrowd_config config;
+  config.people = people;
+  config.seed = 0x5eed0000ULL + static_cast<unsigned>(people);
+  bench::Ccrowd crowd(config);
+  Cmht mht;
+  mht.set_console_output(false);
+  std::vector<Sdetection> scan;
+  for (int i = 0; i < kWarmUpScans; ++i) {
+    crowd.step(scan);
+    mht.mht_update(scan);
+  }
+  std::vector<std::vector<Sdetection>> scans(static_cast<std::size_t>(updates));
+  for (auto& s : scans) crowd.step(s);
+  measured_mht_updates(mht, scans);
+  std::printf("%d updates of %d people, %zu confirmed at the end\n", updates, people, mht.get_persons_mht().size());
+  return 0;
+}
+
+int profile_kinkfit(int points, bool corner, int runs) {
+  bench::Crng rng(corner ? 0x22 : 0x11);
+  std::vector<Cpoint> scan;
+  for (int i = 0; i < points; ++i) {
+    const double x = -2.0 + 4.0 * (i + 0.5) / points;
+    const double y = corner ? (x < 0.0 ? 3.5 + x : 3.5 - x) : 0.2 * x + 2.5;
+    scan.emplace_back(x, y + rng.uniform(-0.01, 0.01));
+  }
+  Ckinkfit fit(0.05);
+  const int sum = measured_linear_regressions(fit, scan, runs);
+  std::printf("%d fits of %d %s points, result sum %d\n", runs, points, corner ? "corner" : "straight", sum);
+  return 0;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: strider_profile mht PEOPLE UPDATES\n"
+               "       strider_profile kinkfit POINTS straight|corner RUNS\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "mht") == 0) return profile_mht(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (argc == 5 && std::strcmp(argv[1], "kinkfit") == 0) {
+    return profile_kinkfit(std::atoi(argv[2]), std::strcmp(argv[3], "corner") == 0, std::atoi(argv[4]));
+  }
+  return usage();
+}
