@@ -5,6 +5,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build" > "$root/build.log" 2>&1 || { tail -50 "$root/build.log"; exit 1; }
 
+echo "=== strider_eval: the tracker on the ETH pedestrians through a simulated laser detector"
+"$root/tools/main_job.sh" "$root/build"
+echo
 echo "=== strider_demo"
 "$root/build/tracking/strider_demo"
 echo
