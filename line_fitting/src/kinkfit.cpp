@@ -34,8 +34,10 @@ bool is_included(const Cpoint& p, const Cpoint& center) {
   return p.x != center.x && p.y != center.y;
 }
 
-// Squared perpendicular distance of (px, py) from y = a*x + b.
-double squared_distance(double px, double py, double a, double b) {
+// Squared perpendicular distance of (px, py) from y = a*x + b, straight from the
+// coefficients. Which NaN a degenerate fit yields depends on the order of these
+// operations, so results with a NaN are always taken from here.
+[[gnu::noinline]] double squared_distance(double px, double py, double a, double b) {
   const double x1 = 0.0;
   // a * x1 is kept so that an infinite slope gives NaN, not a finite value.
   const double vector_rx = px - x1;
@@ -53,6 +55,70 @@ double squared_distance(double px, double py, double a, double b) {
   return z * z;
 }
 
+// The unit normal of y = a*x + b and the line's height at x1 = 0, which the distance of
+// every point from the line shares: computed once per line rather than once per point.
+struct Sline_normal {
+  double vx;
+  double vy;
+  double offset;
+};
+
+Sline_normal line_normal(double a, double b) {
+  const double x1 = 0.0;
+  double angle = std::atan(a) * 180 / kPi;
+  angle = angle * kPi / 180;
+  const double x_straight = std::cos(angle);
+  const double y_straight = std::sin(angle);
+  const double length = std::sqrt(x_straight * x_straight + y_straight * y_straight);
+  // a * x1 is kept so that an infinite slope gives NaN, not a finite value.
+  return {-y_straight / length, x_straight / length, a * x1 + b};
+}
+
+// Squared perpendicular distance of (px, py) from the line.
+double squared_distance(double px, double py, const Sline_normal& line) {
+  const double x1 = 0.0;
+  const double vector_rx = px - x1;
+  const double vector_ry = py - line.offset;
+  const double z = vector_rx * line.vx + vector_ry * line.vy;
+  return z * z;
+}
+
+// Least-squares line through the included points of [first, last); returns the mean
+// squared perpendicular distance. Works on the caller's points so that no fit copies them.
+double fit_line(const Cpoint* first, const Cpoint* last, const Cpoint& center, double& a, double& b) {
+  double sumX = 0.0;
+  double sumY = 0.0;
+  double sumXY = 0.0;
+  double sumXX = 0.0;
+  std::size_t n_error = 0;
+  for (const Cpoint* p = first; p != last; ++p) {
+    if (!is_included(*p, center)) continue;
+    sumX += p->x;
+    sumY += p->y;
+    sumXY += p->x * p->y;
+    sumXX += p->x * p->x;
+    ++n_error;
+  }
+  const double m = static_cast<double>(n_error);
+  const double sumX2 = sumX * sumX;
+  a = (m * sumXY - sumX * sumY) / (m * sumXX - sumX2);
+  b = (sumY - a * sumX) / m;
+
+  const Sline_normal line = line_normal(a, b);
+  double error = 0.0;
+  for (const Cpoint* p = first; p != last; ++p) {
+    if (!is_included(*p, center)) continue;
+    double d = squared_distance(p->x, p->y, line);
+    if (std::isnan(d)) d = squared_distance(p->x, p->y, a, b);
+    error += d;
+  }
+  return error / m;
+}
+
+double fit_line(const std::vector<Cpoint>& laser, const Cpoint& center, double& a, double& b) {
+  return fit_line(laser.data(), laser.data() + laser.size(), center, a, b);
+}
+
 }  // namespace
 
 Ckinkfit::Ckinkfit(double std_laser_noise)
@@ -67,38 +133,18 @@ double Ckinkfit::get_std_laser_noise() { return std_laser_noise_; }
 void Ckinkfit::get_laser_scan(std::vector<Cpoint> laser) { laser_ = std::move(laser); }
 
 double Ckinkfit::one_line_regression(std::vector<Cpoint> laser, double& a, double& b) {
-  double sumX = 0.0;
-  double sumY = 0.0;
-  double sumXY = 0.0;
-  double sumXX = 0.0;
-  std::size_t n_error = 0;
-  for (const Cpoint& p : laser) {
-    if (!is_included(p, laser_center_)) continue;
-    sumX += p.x;
-    sumY += p.y;
-    sumXY += p.x * p.y;
-    sumXX += p.x * p.x;
-    ++n_error;
-  }
-  const double m = static_cast<double>(n_error);
-  const double sumX2 = sumX * sumX;
-  a = (m * sumXY - sumX * sumY) / (m * sumXX - sumX2);
-  b = (sumY - a * sumX) / m;
-
-  double error = 0.0;
-  for (const Cpoint& p : laser) {
-    if (!is_included(p, laser_center_)) continue;
-    error += squared_distance(p.x, p.y, a, b);
-  }
-  return error / m;
+  return fit_line(laser, laser_center_, a, b);
 }
 
 double Ckinkfit::two_lines_regression(std::vector<Cpoint> laser, double& a1, double& b1,
                                       double& a2, double& b2) {
   const std::size_t n = laser.size();
   const std::size_t h = n / 2;
-  std::vector<Cpoint> laser1(laser.begin(), laser.begin() + static_cast<std::ptrdiff_t>(h));
-  std::vector<Cpoint> laser2(laser.begin() + static_cast<std::ptrdiff_t>(h), laser.end());
+  // Reused by every pass, so each pass fills them without allocating.
+  std::vector<Cpoint> laser1;
+  std::vector<Cpoint> laser2;
+  laser1.reserve(n);
+  laser2.reserve(n);
 
   // One entry for the initial halves and one per pass.
   const std::size_t history_size = static_cast<std::size_t>(max_iteration_) + 1;
@@ -111,15 +157,13 @@ double Ckinkfit::two_lines_regression(std::vector<Cpoint> laser, double& a1, dou
 
   double a = 0.0;
   double b = 0.0;
-  one_line_regression(laser1, a, b);
+  fit_line(laser.data(), laser.data() + h, laser_center_, a, b);
   a1_line.push_back(a);
   b1_line.push_back(b);
-  one_line_regression(laser2, a, b);
+  fit_line(laser.data() + h, laser.data() + n, laser_center_, a, b);
   a2_line.push_back(a);
   b2_line.push_back(b);
 
-  laser1.clear();
-  laser2.clear();
   double incremental_error = kInitialIncrementalError;
   std::uint32_t j = 0;
   double min_total_error = 0.0;
@@ -129,13 +173,15 @@ double Ckinkfit::two_lines_regression(std::vector<Cpoint> laser, double& a1, dou
     std::uint32_t length_line1 = 0;
     std::uint32_t length_line2 = 0;
     std::uint32_t points_in_wall = 0;
+    const Sline_normal line1 = line_normal(a1_line[j], b1_line[j]);
+    const Sline_normal line2 = line_normal(a2_line[j], b2_line[j]);
 
     for (const Cpoint& p : laser) {
       if (!is_included(p, laser_center_)) continue;
       n_error += 1;
-      const double d1 = squared_distance(p.x, p.y, a1_line[j], b1_line[j]);
-      const double d2 = squared_distance(p.x, p.y, a2_line[j], b2_line[j]);
       if (points_in_wall <= kPointsBeforeWall) {
+        const double d1 = squared_distance(p.x, p.y, line1);
+        const double d2 = squared_distance(p.x, p.y, line2);
         // Two separate tests: a tie joins the first group, a NaN neither.
         if (d2 >= d1) {
           laser1.push_back(p);
@@ -156,8 +202,8 @@ double Ckinkfit::two_lines_regression(std::vector<Cpoint> laser, double& a1, dou
     double b1_new = 0.0;
     double a2_new = 0.0;
     double b2_new = 0.0;
-    const double error1 = one_line_regression(laser1, a1_new, b1_new);
-    const double error2 = one_line_regression(laser2, a2_new, b2_new);
+    const double error1 = fit_line(laser1, laser_center_, a1_new, b1_new);
+    const double error2 = fit_line(laser2, laser_center_, a2_new, b2_new);
     a1_line.push_back(a1_new);
     b1_line.push_back(b1_new);
     a2_line.push_back(a2_new);
@@ -212,6 +258,7 @@ Ckinkfit::linear_regression_result Ckinkfit::linear_regression(std::vector<Cpoin
   double error_total = kInitialErrorTotal;
 
   std::vector<Cpoint> laser_good;
+  laser_good.reserve(laser.size());
   for (const Cpoint& p : laser) {
     if (p.y < kMaxRangeY) laser_good.push_back(p);
   }
@@ -219,9 +266,10 @@ Ckinkfit::linear_regression_result Ckinkfit::linear_regression(std::vector<Cpoin
 
   double a = 0.0;
   double b = 0.0;
-  const double error_1line = one_line_regression(laser_good, a, b);
+  const double error_1line = fit_line(laser_good, laser_center_, a, b);
   if (error_1line > get_std_laser_noise()) {
-    error_total = two_lines_regression(laser_good, a1, b1, a2, b2);
+    // The last use of the kept points: the two-line fit takes them over.
+    error_total = two_lines_regression(std::move(laser_good), a1, b1, a2, b2);
   }
 
   if (error_total > error_1line) {
