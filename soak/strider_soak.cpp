@@ -30,10 +30,10 @@ struct Options {
 const char kUsage[] =
     "usage: strider_soak [--updates N] [--interval N] [--seed N] [--people M] [--tolerance-kib K]\n"
     "  Runs one quiet tracker through N updates (default 1000000) of a simulated crowd of about\n"
-    "  M people (default 8), reporting live tracks and resident memory every interval updates.\n"
-    "  Fails (exit 1) when resident memory after the warm-up (the first tenth of the run) rises\n"
-    "  more than K KiB (default 1024) above its level at the end of the warm-up, or when one\n"
-    "  update confirms two tracks with the same id.\n";
+    "  M people (default 8), reporting confirmed tracks and resident memory every interval updates.\n"
+    "  Fails (exit 1) when one update confirms two tracks with the same id, or when resident\n"
+    "  memory after the warm-up (the first tenth of a run of at least 10000 updates) rises more\n"
+    "  than K KiB (default 1024) above its level at the end of the warm-up.\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "strider_soak: %s (try --help)\n", message.c_str());
@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
   Cmht mht;
   mht.set_console_output(false);
 
-  const std::uint64_t warmup = opt.updates / 10;
+  // Below this the allocator has not settled and the memory check would be noise.
+  constexpr std::uint64_t kMinWarmup = 1000;
+  const std::uint64_t warmup = opt.updates / 10 >= kMinWarmup ? opt.updates / 10 : opt.updates + 1;
   long baseline_kib = -1, peak_kib = -1;
   std::vector<Sdetection> batch;
   std::vector<int> ids;
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
               crowd.people_entered(), static_cast<double>(people_sum) / static_cast<double>(opt.updates),
               detections, empty_batches, highest_ever, restarts_seen);
   if (baseline_kib < 0 || peak_kib < 0) {
-    std::printf("run too short for the memory check (warm-up %" PRIu64 " updates)\n", warmup);
+    std::printf("run too short for the memory check (it needs %" PRIu64 " updates)\n", 10 * kMinWarmup);
     return 0;
   }
   const long growth = peak_kib - baseline_kib;
