@@ -5,6 +5,7 @@
 
 #include <mht.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace {
 
 constexpr int kMaxOps = 300;
 constexpr size_t kMaxBatch = 40;
+// Tracks that are never dropped (a removal threshold of NaN, say) make every later scan
+// dearer, so the detections of one input are rationed.
+constexpr size_t kMaxDetections = 400;
+constexpr int kBurstBirths = 4000;
+constexpr int kOpsAfterBurst = 8;
 
 void check_output(Cmht& mht) {
   std::set<int> ids;
@@ -21,21 +27,31 @@ void check_output(Cmht& mht) {
   }
 }
 
-// Clusters of new people far from each other, each left to die in the next scan:
-// enough births to run the id counter past its restart, with live tracks on both sides.
+// Thousands of births in one scan, carried forward and dropped in the next, round after
+// round: the id counter runs past its restart, optionally with one person standing
+// still and tracked across it.
 void id_burst(FuzzInput& in, Cmht& mht, double& time) {
-  const int scans = 1 + in.below(240);
-  const int per_scan = 1 + in.below(48);
-  const bool keep_one = in.byte() & 1;  // one person stands still throughout
+  // The births must die in the next scan, or every later scan gates against thousands.
+  mht.set_threshold_no_deteccion(0.5);
+  mht.set_parameters_for_new_tracks(false);
+  const int rounds = 3 + in.below(2);  // 12000 ids or more: past the restart at 10000
+  const bool keeper = in.byte() & 1;
   std::vector<Sdetection> batch;
-  for (int s = 0; s < scans; ++s) {
+  for (int r = 0; r < rounds; ++r) {
     batch.clear();
     time += 0.1;
-    if (keep_one) batch.emplace_back(-50.0, -50.0, time, 0, 1.0);
-    for (int k = 0; k < per_scan; ++k) {
-      batch.emplace_back(1000.0 * (s % 7) + 10.0 * k, 500.0 + 10.0 * (s % 2), time, 0, 1.0);
-    }
+    if (keeper) batch.emplace_back(-50.0, -50.0, time, 0, 1.0);
+    // Far apart, so that none gates another's track.
+    for (int k = 0; k < kBurstBirths; ++k) batch.emplace_back(5.0 * (k % 64), 5.0 * (k / 64) + 1000.0 * r, time, 0, 1.0);
     mht.mht_update(batch);
+    check_output(mht);
+    batch.resize(keeper ? 1 : 0);
+    time += 0.1;
+    if (batch.empty()) {
+      mht.mht_update(batch, time);
+    } else {
+      mht.mht_update(batch);
+    }
     check_output(mht);
   }
 }
@@ -49,9 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double time = 0.0;
   double x = 0.0, y = 0.0;
   bool burst_done = false;
+  int ops_left = kMaxOps;
+  size_t detections_left = kMaxDetections;
   std::vector<Sdetection> batch;
 
-  for (int op = 0; op < kMaxOps && !in.empty(); ++op) {
+  for (; ops_left > 0 && !in.empty(); --ops_left) {
     const uint8_t code = in.byte();
     switch (code % 20) {
       case 0: mht.set_threshold_distance(in.number(2.0)); break;
@@ -66,15 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 9: mht.set_dt(in.number(0.1)); break;
       case 10: mht.set_parameters_for_new_tracks(in.byte() & 1); break;
       case 11:
-        if (!burst_done) {
+        // Only before the first scan, while gating against the births stays cheap.
+        if (!burst_done && detections_left == kMaxDetections) {
           burst_done = true;
           id_burst(in, mht, time);
+          ops_left = std::min(ops_left, kOpsAfterBurst);
         }
         break;
       default: {
         // A scan: time mostly moving on, sometimes anything (back, NaN, huge).
         batch.clear();
-        const size_t n = in.below(kMaxBatch + 1);
+        const size_t n = std::min<size_t>(in.below(kMaxBatch + 1), detections_left);
+        detections_left -= n;
         const uint8_t how = in.byte();
         time = how % 4 ? time + 0.1 : in.number(time);
         for (size_t k = 0; k < n; ++k) {
