@@ -14,6 +14,10 @@ bool usable(const SdetectionObservation& o) {
   return std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.time_stamp);
 }
 
+// Bounds of the id array of the scene, relative to the number of persons.
+constexpr std::size_t kIdsPerPerson = 64;
+constexpr std::size_t kMinIdArray = 1024;
+
 double sanitized_dt(double dt) { return (std::isfinite(dt) && dt > 0.0) ? dt : 0.0; }
 
 // Constant-velocity transition and white-acceleration process noise over dt.
@@ -102,11 +106,14 @@ void Cprediction_bhmip::update_scene(std::vector<SdetectionObservation>& observa
       it = persons_.erase(it);
     }
   }
-}
 
-bool Cprediction_bhmip::find_person(unsigned int id, Cperson_abstract** person) {
-  auto it = persons_.find(id);
-  if (it == persons_.end()) return false;
-  *person = &it->second;
-  return true;
+  max_id_ = 0;
+  for (const auto& entry : persons_) max_id_ = std::max(max_id_, entry.first);
+  const std::size_t span = persons_.empty() ? 0 : static_cast<std::size_t>(max_id_) + 1;
+  // The array may hold a few empty slots per person, never more: huge ids stay in the map.
+  const std::size_t array_size = std::min(span, kIdsPerPerson * persons_.size() + kMinIdArray);
+  by_id_.assign(array_size, nullptr);
+  for (auto& entry : persons_) {
+    if (entry.first < by_id_.size()) by_id_[entry.first] = &entry.second;
+  }
 }

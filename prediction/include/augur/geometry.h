@@ -1,6 +1,9 @@
 #pragma once
 // Geometry records shared by the prediction scene and its clients.
 
+#include <cmath>
+#include <limits>
+
 namespace augur_defaults {
 // A default pose carries a unit, non-singular covariance so that anything which
 // inverts it stays finite.
@@ -48,7 +51,23 @@ class Spose_cov : public Spose {
   // smaller when closer or more uncertain. Returns +infinity when a position or covariance
   // is not finite or the summed covariance is not positive definite, so the result never
   // passes a "strictly less than" gate by accident.
-  double cov_dist(const Spose_cov& other) const;
+  // Inline: a tracker calls it once per detection and track.
+  double cov_dist(const Spose_cov& other) const {
+    const double dx = x - other.x;
+    const double dy = y - other.y;
+    const double sxx = cov_xx + other.cov_xx;
+    const double syy = cov_yy + other.cov_yy;
+    const double sxy = cov_xy + other.cov_xy;
+    const double det = sxx * syy - sxy * sxy;
+    // The negated test also rejects NaN.
+    if (!(std::isfinite(dx) && std::isfinite(dy) && std::isfinite(det) && sxx > 0.0 && det > 0.0)) {
+      return std::numeric_limits<double>::infinity();
+    }
+    // d^T S^-1 d with the closed-form inverse of the 2x2 S.
+    const double q = (syy * dx * dx - 2.0 * sxy * dx * dy + sxx * dy * dy) / det;
+    // q is never -0.0, so this is fmax(q, 0.0) (NaN included) without a library call.
+    return std::sqrt(q > 0.0 ? q : 0.0);
+  }
 };
 
 class SdetectionObservation {

@@ -13,6 +13,7 @@
 #include <augur/scene.h>
 
 #include <array>
+#include <cstddef>
 #include <unordered_map>
 #include <vector>
 
@@ -55,7 +56,22 @@ class Cprediction_bhmip : public Cscene_abstract {
   ~Cprediction_bhmip() override = default;
 
   void update_scene(std::vector<SdetectionObservation>& observations) override;
-  bool find_person(unsigned int id, Cperson_abstract** person) override;
+  // Final and inline: a tracker asks once per detection and track, so on a scene it holds
+  // by value this is an array lookup, with the map only for ids beyond the array.
+  bool find_person(unsigned int id, Cperson_abstract** person) final {
+    Cperson_bhmip* found = nullptr;
+    if (id < by_id_.size()) {
+      found = by_id_[id];
+    } else if (id > max_id_) {
+      return false;
+    } else {
+      auto it = persons_.find(id);
+      if (it != persons_.end()) found = &it->second;
+    }
+    if (found == nullptr) return false;
+    *person = found;
+    return true;
+  }
 
   std::size_t size() const { return persons_.size(); }
   const Smotion_model& motion_model() const { return model_; }
@@ -66,4 +82,8 @@ class Cprediction_bhmip : public Cscene_abstract {
   Smotion_model model_;
   std::unordered_map<unsigned int, Cperson_bhmip> persons_;
   std::vector<unsigned int> seen_;  // scratch of update_scene, kept to avoid reallocating
+  // Persons by id for the small ids trackers hand out, rebuilt by update_scene; the map
+  // stays the owner (its elements do not move) and answers for larger ids.
+  std::vector<Cperson_bhmip*> by_id_;
+  unsigned int max_id_ = 0;
 };
