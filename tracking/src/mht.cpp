@@ -203,24 +203,32 @@ void Cmht::initialization_param_of_associations(std::vector<Sdetection>& obs) {
 
 void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
   vector_distances_.reserve(obs.size());
+  // Every detection's list starts empty and the tracks are visited in list order, so
+  // each list still holds its candidates in the order of the track list.
+  vector_distances_.resize(obs.size());
+  OneDetection_ntracks_association_.resize(obs.size());
+  std::vector<Spose_cov> detection_poses;
+  detection_poses.reserve(obs.size());
   for (const Sdetection& detection : obs) {
-    std::vector<int> candidates;
-    std::vector<double> distances;
-    const Spose_cov detection_pose(detection.x, detection.y, 0.0, 0.0, 0.0, 0.0, kDetectionVariance,
-                                   kDetectionVariance, 0.0);
-    for (Ctrack& track : mytracks_list_) {
-      Spose_cov predicted;
-      if (!propagated_pose(scene_tracks_augur_, track, dt_, predicted)) continue;
-      const double distance = predicted.cov_dist(detection_pose);
+    detection_poses.emplace_back(detection.x, detection.y, 0.0, 0.0, 0.0, 0.0, kDetectionVariance,
+                                 kDetectionVariance, 0.0);
+  }
+  // Track by track rather than detection by detection: a person's prediction does not
+  // change during the pass, so it is asked for once per track, and the inner loop runs
+  // over the small array of detections instead of the whole track list.
+  for (Ctrack& track : mytracks_list_) {
+    Spose_cov predicted;
+    if (!propagated_pose(scene_tracks_augur_, track, dt_, predicted)) continue;
+    const int id = track.get_idTracker();
+    const std::size_t flag = flag_index(track);
+    for (std::size_t i = 0; i < detection_poses.size(); ++i) {
+      const double distance = predicted.cov_dist(detection_poses[i]);
       // Strict, and false for NaN: a non-finite detection gates nothing.
       if (!(distance < threshold_distance_)) continue;
-      const std::size_t flag = flag_index(track);
       if (flag < track_no_associated_.size()) track_no_associated_[flag] = false;
-      candidates.push_back(track.get_idTracker());
-      distances.push_back(distance);
+      OneDetection_ntracks_association_[i].push_back(id);
+      vector_distances_[i].push_back(distance);
     }
-    vector_distances_.push_back(std::move(distances));
-    OneDetection_ntracks_association_.push_back(std::move(candidates));
   }
 }
 
@@ -237,19 +245,24 @@ void Cmht::mht_update_tracks(std::vector<Sdetection>& obs) {
 void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
   const std::size_t n =
       std::min({obs.size(), OneDetection_ntracks_association_.size(), vector_distances_.size()});
+  // The first track of the list with each id, which is the one a walk along the list finds.
+  std::vector<Ctrack*> tracks_by_id(live_id_span(mytracks_list_), nullptr);
+  for (Ctrack& track : mytracks_list_) {
+    Ctrack*& slot = tracks_by_id[flag_index(track)];
+    if (slot == nullptr) slot = &track;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const std::vector<int>& candidates = OneDetection_ntracks_association_[i];
     // A detection between several tracks updates none of them.
     if (candidates.size() != 1 || vector_distances_[i].empty()) continue;
     const Spoint point = obs[i].returnSpoint();
-    for (Ctrack& track : mytracks_list_) {
-      if (track.get_idTracker() != candidates.front()) continue;
-      Spose_cov predicted;
-      propagated_pose(scene_tracks_augur_, track, dt_, predicted);
-      track.set_laser_distance(vector_distances_[i].front());
-      track.update_track(point, predicted, static_cast<Ctrack::detection_type>(obs[i].type));
-      break;
-    }
+    const std::size_t flag = static_cast<std::size_t>(static_cast<unsigned int>(candidates.front()));
+    Ctrack* track = flag < tracks_by_id.size() ? tracks_by_id[flag] : nullptr;
+    if (track == nullptr) continue;
+    Spose_cov predicted;
+    propagated_pose(scene_tracks_augur_, *track, dt_, predicted);
+    track->set_laser_distance(vector_distances_[i].front());
+    track->update_track(point, predicted, static_cast<Ctrack::detection_type>(obs[i].type));
   }
 }
 
