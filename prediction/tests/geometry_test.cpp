@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -79,6 +80,39 @@ TEST(CovDist, DegenerateInputNeverPassesAGate) {
     EXPECT_EQ(c.a.cov_dist(at(0.5, 0.5)), kInf) << c.what;
     EXPECT_EQ(at(0.5, 0.5).cov_dist(c.a), kInf) << c.what;
   }
+}
+
+// The pre-check may only rule out pairs that cov_dist itself puts at or beyond the gate;
+// pairs right at the gate, where rounding decides, are the ones that matter.
+TEST(CovDist, PreCheckNeverRulesOutAPairBelowTheGate) {
+  std::uint64_t state = 12345;
+  const auto uniform = [&state](double lo, double hi) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + (hi - lo) * static_cast<double>(state >> 11) * 0x1.0p-53;
+  };
+  int checked_near_gate = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const double c = uniform(1e-4, 2.0);
+    const Spose_cov track = at(uniform(-5, 5), uniform(-5, 5), c, uniform(1e-4, 2.0), uniform(-0.5, 0.5) * c);
+    const Spose_cov detection = at(track.x + uniform(-3, 3), track.y + uniform(-3, 3));
+    const double d = track.cov_dist(detection);
+    // Gates just above, at and below the distance, and a spread of others.
+    for (double gate : {std::nextafter(d, kInf), d, std::nextafter(d, 0.0), uniform(0.0, 4.0)}) {
+      if (d < gate) {
+        ASSERT_TRUE(track.cov_dist_may_be_below(detection, gate)) << "d " << d << " gate " << gate;
+        ++checked_near_gate;
+      }
+    }
+  }
+  EXPECT_GT(checked_near_gate, 200000);
+  // Degenerate gates and inputs are left to cov_dist.
+  const Spose_cov track = at(0.0, 0.0);
+  EXPECT_TRUE(track.cov_dist_may_be_below(at(0.5, 0.0), kInf));
+  EXPECT_TRUE(track.cov_dist_may_be_below(at(0.5, 0.0), kNaN));
+  EXPECT_TRUE(track.cov_dist_may_be_below(at(0.5, 0.0), 1e-200));
+  EXPECT_TRUE(track.cov_dist_may_be_below(at(kNaN, 0.0), 1.0));
+  // And far pairs are ruled out, which is its purpose.
+  EXPECT_FALSE(track.cov_dist_may_be_below(at(10.0, 0.0), 1.0));
 }
 
 }  // namespace

@@ -207,12 +207,14 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
   // each list still holds its candidates in the order of the track list.
   vector_distances_.resize(obs.size());
   OneDetection_ntracks_association_.resize(obs.size());
-  std::vector<Spose_cov> detection_poses;
-  detection_poses.reserve(obs.size());
-  for (const Sdetection& detection : obs) {
-    detection_poses.emplace_back(detection.x, detection.y, 0.0, 0.0, 0.0, 0.0, kDetectionVariance,
-                                 kDetectionVariance, 0.0);
-  }
+  struct Sposition {
+    double x, y;
+  };
+  std::vector<Sposition> positions;
+  positions.reserve(obs.size());
+  for (const Sdetection& detection : obs) positions.push_back({detection.x, detection.y});
+  const double gate = threshold_distance_;
+
   // Track by track rather than detection by detection: a person's prediction does not
   // change during the pass, so it is asked for once per track, and the inner loop runs
   // over the small array of detections instead of the whole track list.
@@ -221,10 +223,13 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
     if (!propagated_pose(scene_tracks_augur_, track, dt_, predicted)) continue;
     const int id = track.get_idTracker();
     const std::size_t flag = flag_index(track);
-    for (std::size_t i = 0; i < detection_poses.size(); ++i) {
-      const double distance = predicted.cov_dist(detection_poses[i]);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      const Spose_cov detection_pose(positions[i].x, positions[i].y, 0.0, 0.0, 0.0, 0.0, kDetectionVariance,
+                                     kDetectionVariance, 0.0);
+      if (!predicted.cov_dist_may_be_below(detection_pose, gate)) continue;
+      const double distance = predicted.cov_dist(detection_pose);
       // Strict, and false for NaN: a non-finite detection gates nothing.
-      if (!(distance < threshold_distance_)) continue;
+      if (!(distance < gate)) continue;
       if (flag < track_no_associated_.size()) track_no_associated_[flag] = false;
       OneDetection_ntracks_association_[i].push_back(id);
       vector_distances_[i].push_back(distance);

@@ -33,6 +33,9 @@ class Spose : public Spoint {
 
 class Spose_cov : public Spose {
  public:
+  // Relative margin of cov_dist_may_be_below, far above the rounding it has to cover.
+  static constexpr double kGateMargin = 1.0 + 1e-9;
+
   double cov_xx;
   double cov_yy;
   double cov_xy;
@@ -51,6 +54,25 @@ class Spose_cov : public Spose {
   // smaller when closer or more uncertain. Returns +infinity when a position or covariance
   // is not finite or the summed covariance is not positive definite, so the result never
   // passes a "strictly less than" gate by accident.
+  // False only when cov_dist(other) is certainly not below gate, found without its
+  // division and square root, so that a caller gating a crowd can skip most pairs. True
+  // says nothing: call cov_dist for the distance.
+  bool cov_dist_may_be_below(const Spose_cov& other, double gate) const {
+    const double dx = x - other.x;
+    const double dy = y - other.y;
+    const double sxx = cov_xx + other.cov_xx;
+    const double syy = cov_yy + other.cov_yy;
+    const double sxy = cov_xy + other.cov_xy;
+    const double det = sxx * syy - sxy * sxy;
+    // The numerator of cov_dist's quadratic form, computed exactly as there.
+    const double num = syy * dx * dx - 2.0 * sxy * dx * dy + sxx * dy * dy;
+    // cov_dist >= gate when num / det > gate^2; the margin covers the few roundings
+    // between the two forms, and a bound that is not a normal number decides nothing.
+    const double bound = det * (gate * gate) * kGateMargin;
+    if (!(bound >= std::numeric_limits<double>::min())) return true;
+    return !(num > bound);
+  }
+
   // Inline: a tracker calls it once per detection and track.
   double cov_dist(const Spose_cov& other) const {
     const double dx = x - other.x;
