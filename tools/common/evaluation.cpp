@@ -3,11 +3,36 @@
 #include "scoring.h"
 #include "trajectories.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// Far beyond any recorded sequence (a day at 100 scans a second), and small enough that
+// the scans of a run fit in memory and every scan index fits a long.
+constexpr double kMaxScans = 1e7;
+
+void check_scan_count(const Sequence& loaded, double step) {
+  if (loaded.size() < 2 || !(step > 0.0)) return;
+  const double span = loaded.back().time - loaded.front().time;
+  const double scans = span / step;
+  if (!(scans <= kMaxScans)) {
+    std::ostringstream message;
+    message << "the sequence spans " << span << " s: at one scan every " << step << " s that is more than "
+            << kMaxScans << " scans";
+    throw std::runtime_error(message.str());
+  }
+}
+
+}  // namespace
 
 Sequence scanned_truth(const Sequence& loaded, double step) {
+  const double period = step > 0.0 ? step : frame_interval(loaded);
+  check_scan_count(loaded, period);
   if (step > 0.0) return fill_gaps(resample(loaded, step), step);
-  return fill_gaps(loaded, frame_interval(loaded));
+  return fill_gaps(loaded, period);
 }
 
 Eval_run evaluate_sequence(const Sequence& loaded, const Eval_config& config) {
