@@ -112,6 +112,12 @@ if CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" "${checked_flags[@]}" -DSTRI
         finding "fuzz target $t (inputs in $out)"
       fi
     done
+    # What the fuzzers grew, under memcheck: the track filter's and line fitter's members
+    # read before they are set show here, not under the sanitizers.
+    for t in track kinkfit; do
+      [ -x "$release/fuzz/${t}_replay" ] && [ -d "$fuzz/findings/$t/corpus" ] &&
+        memcheck "fuzzed_corpus_$t" /dev/null "$release/fuzz/${t}_replay" "$fuzz/findings/$t/corpus"
+    done
   else
     tail -40 "$fuzz.log"
     finding "fuzz build failed (log: $fuzz.log)"
