@@ -38,6 +38,10 @@ void size_to(MatrixXd& m, Eigen::Index rows, Eigen::Index cols) {
 bool is_position(const MatrixXd& m) { return m.rows() == 2 && m.cols() == 1; }
 bool is_covariance(const MatrixXd& m) { return m.rows() == 2 && m.cols() == 2; }
 
+// Dynamic-size like the members, so every product and inverse takes the same path and
+// rounds the same way, but held on the stack.
+using Small = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, 2, 2>;
+
 bool gate_open(bool have_detection, double distance, double threshold) {
   return have_detection && distance <= threshold;
 }
@@ -175,12 +179,11 @@ void Ctrack::set_tracks_and_detections(Spoint detection, Spose_cov track, detect
   have_detection_laser_ = true;
   laser_detection_Zm_ << detection.x, detection.y;
   laser_mean_track_ << track.x, track.y;
-  MatrixXd SIGMA_detect(2, 2);
-  SIGMA_detect << track.cov_xx, track.cov_xy,
-                  track.cov_xy, track.cov_yy;
-  // The detection brings no covariance of its own.
-  laser_R_detection_ = SIGMA_detect;
-  laser_P_track_ = SIGMA_detect;
+  // The detection brings no covariance of its own. Written in place: the members are
+  // already 2x2, so no temporary has to be allocated.
+  laser_R_detection_ << track.cov_xx, track.cov_xy,
+                        track.cov_xy, track.cov_yy;
+  laser_P_track_ = laser_R_detection_;
 
   if (laser_detection_Zm_(0, 0) == 0.0 && laser_detection_Zm_(1, 0) == 0.0) {
     no_hay_deteccion_track_propagacion_ = true;
@@ -196,10 +199,8 @@ void Ctrack::set_tracks_and_detections(Spoint detection, detection_type type) {
 
   have_detection_laser_ = true;
   laser_detection_Zm_ << detection.x, detection.y;
-  MatrixXd SIGMA_detect(2, 2);
-  SIGMA_detect << 1.0, 0.0,
-                  0.0, 1.0;
-  laser_R_detection_ = SIGMA_detect;
+  laser_R_detection_ << 1.0, 0.0,
+                        0.0, 1.0;
 }
 
 void Ctrack::ini_track(Spoint detection, detection_type type) {
@@ -417,7 +418,6 @@ void Ctrack::prune_probabilities() {
 }
 
 void Ctrack::kalman_states() {
-  MatrixXd x_k(2, 1);
   size_to(kalmanState_p_k_, 2, 2);
   kalmanState_x_k_.x = 0.0;
   kalmanState_x_k_.y = 0.0;
@@ -437,12 +437,21 @@ void Ctrack::kalman_states() {
   if (have_detection_laser_ && threshold_distance_ >= laser_distance_) {
     if (!detection_loaded || !prediction_loaded) return;
     size_to(K_matrix_, 2, 2);
-    const MatrixXd innovation_covariance = H_ * P * H_.transpose() + R;
-    const MatrixXd inverse_matrix = innovation_covariance.inverse();
+    // The same dynamic-size arithmetic (products, LU inverse) as on the members, on
+    // copies whose storage is on the stack: one step then allocates nothing.
+    const Small H = H_;
+    const Small P_s = P;
+    const Small R_s = R;
+    const Small z_s = z;
+    const Small m_s = m;
+    const Small innovation_covariance = H * P_s * H.transpose() + R_s;
+    const Small inverse_matrix = innovation_covariance.inverse();
     // Covariance first, then the gain from it and R^-1, then the state.
-    kalmanState_p_k_ = P - P * H_.transpose() * inverse_matrix * H_ * P;
-    K_matrix_ = kalmanState_p_k_ * H_.transpose() * R.inverse();
-    x_k = m + K_matrix_ * (z - H_ * m);
+    const Small p_k = P_s - P_s * H.transpose() * inverse_matrix * H * P_s;
+    kalmanState_p_k_ = p_k;
+    const Small K = p_k * H.transpose() * R_s.inverse();
+    K_matrix_ = K;
+    const Small x_k = m_s + K * (z_s - H * m_s);
     kalmanState_x_k_.x = x_k(0, 0);
     kalmanState_x_k_.y = x_k(1, 0);
     xx = kalmanState_p_k_(0, 0);
