@@ -1,17 +1,20 @@
 // Arbitrary bytes as each input file of the tools: detections CSV, NAME=VALUE parameter
-// files and pedestrian trajectory files (with the resampling the evaluation applies).
-// Bad input may only end in Input_error.
+// files and pedestrian trajectory files (turned into scans as the evaluation does).
+// Bad input may only end in Input_error, or for a sequence too long to scan, in the
+// evaluation's runtime_error.
 
 #include "fuzz_input.h"
 #include "memory_file.h"
 
 #include <detections_csv.h>
+#include <evaluation.h>
 #include <input_error.h>
 #include <param_settings.h>
 #include <trajectories.h>
 
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -35,11 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       default: {
         const Sequence seq = load_trajectories(path);
-        // The evaluation's two scan periods.
-        for (double step : {0.4, 0.1}) {
-          const Sequence r = resample(seq, step);
-          const Sequence f = fill_gaps(r, step);
-          (void)frame_interval(f);
+        // As recorded, and at the two scan periods of the shipped settings.
+        for (double step : {0.0, 0.4, 0.1}) {
+          try {
+            (void)scanned_truth(seq, step);
+          } catch (const Input_error&) {
+            throw;
+          } catch (const std::runtime_error&) {
+          }
         }
         break;
       }
