@@ -6,9 +6,10 @@
 double Spose_cov::cov_dist(const Spose_cov& other) const {
   const double dx = x - other.x;
   const double dy = y - other.y;
-  const double sxx = cov_xx + other.cov_xx;
-  const double syy = cov_yy + other.cov_yy;
-  const double sxy = cov_xy + other.cov_xy;
+  constexpr double w = kOtherCovarianceWeight;
+  const double sxx = cov_xx + w * other.cov_xx;
+  const double syy = cov_yy + w * other.cov_yy;
+  const double sxy = cov_xy + w * other.cov_xy;
   const double det = sxx * syy - sxy * sxy;
   // The negated test also rejects NaN.
   if (!(std::isfinite(dx) && std::isfinite(dy) && std::isfinite(det) && sxx > 0.0 && det > 0.0)) {

@@ -43,11 +43,17 @@ class Spose_cov : public Spose {
             double cov_xx_, double cov_yy_, double cov_xy_)
       : Spose(x_, y_, time_stamp_, theta_, v_, w_), cov_xx(cov_xx_), cov_yy(cov_yy_), cov_xy(cov_xy_) {}
 
-  // Mahalanobis distance between the two positions under the sum of their position
-  // covariances: sqrt(d^T (C_this + C_other)^-1 d). Zero for equal positions, symmetric,
-  // smaller when closer or more uncertain. Returns +infinity when a position or covariance
-  // is not finite or the summed covariance is not positive definite, so the result never
-  // passes a "strictly less than" gate by accident.
+  // Weight of the other pose's covariance in cov_dist.
+  static constexpr double kOtherCovarianceWeight = 0.1;
+
+  // Mahalanobis distance from this pose (a prediction) to the other (a measurement) under
+  // sqrt(d^T (C_this + w C_other)^-1 d) with w = kOtherCovarianceWeight. Not symmetric:
+  // association passes every detection with a nominal unit covariance, which overstates a
+  // laser people detector's error (a few centimetres) tenfold; at full weight it would
+  // drown the prediction's own uncertainty and make every gate a circle of about the gate
+  // in metres. Zero for equal positions, smaller when closer or more uncertain. Returns
+  // +infinity when a position or covariance is not finite or the weighted sum is not
+  // positive definite, so the result never passes a "strictly less than" gate by accident.
   double cov_dist(const Spose_cov& other) const;
 };
 
