@@ -3,5 +3,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
-cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRIDER_WARNINGS_AS_ERRORS=ON "$@"
+cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTRIDER_WARNINGS_AS_ERRORS=ON -DBUILD_TESTING=ON "$@"
 cmake --build "$dir" -j "$(nproc)"

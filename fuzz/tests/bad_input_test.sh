@@ -90,7 +90,7 @@ case $prog in
     printf -- '-1\n0.1 2.05\n' > negative_count
     printf '99999999999999999999999\n0.1 2.05\n' > overflowing_count
     printf '3\n0.1 2.05\n0.2 2.1\n' > last_point_missing
-    printf '3\nnan 2.05\n0.2 inf\n0.3 -inf\n' > special_values
+    printf '3\nnan 2.05\n0.2 inf\n0.3 -inf\n' > nonfinite_coordinates
     printf '3\n1e999 2.05\n0.2 2.1\n0.3 2.15\n' > out_of_range_value
 
     # The count's failure is fixed behaviour: an empty scan, status 0.
@@ -99,7 +99,7 @@ case $prog in
     # Options are ignored.
     accepted "unknown option" good "$result" --bogus
     # Values scanf reads as doubles are points like any other.
-    accepted "NaN and infinite coordinates" special_values "$too_much|$result"
+    accepted "NaN and infinite coordinates" nonfinite_coordinates "$too_much|$result"
     accepted "coordinate out of range" out_of_range_value "$too_much|$result"
     rejected 1 "truncated point list" truncated
     rejected 1 "coordinate not a number" not_a_number

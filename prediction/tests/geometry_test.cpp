@@ -53,16 +53,23 @@ TEST(GeometryRecords, DefaultsAreZeroWithUnitCovariance) {
   EXPECT_TRUE(std::isfinite(c.cov_dist(Spose_cov())));
 }
 
-TEST(CovDist, IsMahalanobisUnderSummedCovariance) {
-  // Unit covariances sum to 2I, so the distance is |d| / sqrt(2).
-  EXPECT_DOUBLE_EQ(at(0, 0).cov_dist(at(3, 4)), 5.0 / std::sqrt(2.0));
+TEST(CovDist, IsMahalanobisUnderWeightedSum) {
+  // Unit covariances sum to (1 + w) I, so the distance is |d| / sqrt(1 + w).
+  const double w = Spose_cov::kOtherCovarianceWeight;
+  EXPECT_DOUBLE_EQ(at(0, 0).cov_dist(at(3, 4)), 5.0 / std::sqrt(1.0 + w));
   EXPECT_EQ(at(1.5, -2).cov_dist(at(1.5, -2)), 0.0);
-  // Symmetric, also with correlated covariances.
+  // Correlated covariances: sqrt(d^T (A + w B)^-1 d) worked out by hand.
   const Spose_cov a = at(1.0, 2.0, 0.3, 0.2, 0.05);
-  const Spose_cov b = at(1.4, 1.5, 1.0, 1.0, 0.0);
-  EXPECT_DOUBLE_EQ(a.cov_dist(b), b.cov_dist(a));
-  // Smaller when more uncertain.
+  const Spose_cov b = at(1.4, 1.5, 1.0, 2.0, 0.5);
+  const double sxx = 0.3 + w * 1.0, syy = 0.2 + w * 2.0, sxy = 0.05 + w * 0.5;
+  const double dx = -0.4, dy = 0.5;
+  const double q = (syy * dx * dx - 2.0 * sxy * dx * dy + sxx * dy * dy) / (sxx * syy - sxy * sxy);
+  EXPECT_NEAR(a.cov_dist(b), std::sqrt(q), 1e-12);
+  // The other's covariance weighs less: the larger one (b's) widens more on this side.
+  EXPECT_GT(a.cov_dist(b), b.cov_dist(a));
+  // Smaller when more uncertain, on either side.
   EXPECT_LT(at(0, 0, 4.0, 4.0).cov_dist(at(1, 1)), at(0, 0).cov_dist(at(1, 1)));
+  EXPECT_LT(at(0, 0).cov_dist(at(1, 1, 4.0, 4.0)), at(0, 0).cov_dist(at(1, 1)));
 }
 
 TEST(CovDist, DegenerateInputNeverPassesAGate) {
@@ -76,9 +83,12 @@ TEST(CovDist, DegenerateInputNeverPassesAGate) {
       {"singular sum", at(0, 0, -1.0, -1.0)},
       {"indefinite sum", at(0, 0, 1.0, 1.0, 5.0)},
   };
+  // On the other side a covariance counts w times, so the degenerate ones are 1/w larger.
+  const double k = 1.0 / Spose_cov::kOtherCovarianceWeight;
   for (const auto& c : cases) {
     EXPECT_EQ(c.a.cov_dist(at(0.5, 0.5)), kInf) << c.what;
-    EXPECT_EQ(at(0.5, 0.5).cov_dist(c.a), kInf) << c.what;
+    const Spose_cov other = at(c.a.x, c.a.y, k * c.a.cov_xx, k * c.a.cov_yy, k * c.a.cov_xy);
+    EXPECT_EQ(at(0.5, 0.5).cov_dist(other), kInf) << c.what;
   }
 }
 

@@ -10,9 +10,9 @@
 
 namespace {
 
-// Far beyond any recorded sequence (a day at 100 scans a second), and small enough that
+// Beyond any recorded sequence (a day at more than ten scans a second), and small enough that
 // the scans of a run fit in memory and every scan index fits a long.
-constexpr double kMaxScans = 1e7;
+constexpr double kMaxScans = 1e6;
 
 void check_scan_count(const Sequence& loaded, double step) {
   if (loaded.size() < 2 || !(step > 0.0)) return;

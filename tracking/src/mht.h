@@ -8,6 +8,7 @@
 
 #include <augur/prediction_bhmip.h>
 
+#include <cstddef>
 #include <list>
 #include <vector>
 
@@ -25,6 +26,8 @@ class Cmht {
 
   // Confirmed tracks of the latest update.
   std::vector<Strack>& get_persons_mht() { return exit_params_mht_; }
+  // Live tracks, confirmed or not.
+  std::size_t get_number_of_tracks() const { return mytracks_list_.size(); }
 
   // Interval of the latest update; the next update recomputes it.
   double get_dt() const { return dt_; }

@@ -84,7 +84,7 @@ class Ctrack {
   Eigen::MatrixXd vector_probability_before_;
   Eigen::MatrixXd vector_probability_actual_;
   double threshold_distance_;
-  double threshold_probability_;
+  [[maybe_unused]] double threshold_probability_;
   double threshold_confirmation_track_;
   Eigen::MatrixXd H_;
   double laser_Pd_;
@@ -94,7 +94,7 @@ class Ctrack {
   double laser_beta_track_no_confirmed_;
   double increment_iteration_track_no_confirmed_;
   double laser_distance_;
-  int num_detections_;
+  [[maybe_unused]] int num_detections_;
   bool have_detection_laser_;
   Eigen::MatrixXd K_matrix_;
   Eigen::MatrixXd laser_P_track_;

@@ -148,6 +148,8 @@ TEST(CmhtTracks, BirthsAreInsertedAfterTheFirstTrack) {
   int step = 0;
   for (const auto& s : steps) {
     update(mht, s.batch);
+    // Everyone present has a live track; the one who left was removed at the first miss.
+    EXPECT_EQ(mht.get_number_of_tracks(), s.batch.size()) << "step " << step;
     EXPECT_EQ(confirmed_ids(mht), s.confirmed) << "step " << step++;
   }
 }
@@ -155,13 +157,13 @@ TEST(CmhtTracks, BirthsAreInsertedAfterTheFirstTrack) {
 TEST(CmhtTracks, DetectionBetweenTwoTracksLeavesBothAsTheyWere) {
   Cmht mht;
   confirm_quickly(mht);
-  // 3 m apart: each other's detection is beyond the gate, the midpoint within it.
-  const Sdetection a = at(1.0, 1.0), b = at(4.0, 1.0), c = at(20.0, 1.0);
+  // 1 m apart: each other's detection is beyond the gate, the midpoint within it.
+  const Sdetection a = at(1.0, 1.0), b = at(2.0, 1.0), c = at(20.0, 1.0);
   update(mht, {a, b});
   const std::string before = update(mht, {a, b});
   ASSERT_EQ(confirmed_ids(mht), (std::vector<int>{1, 2}));
 
-  const std::string between = update(mht, {at(2.5, 1.0)});
+  const std::string between = update(mht, {at(1.5, 1.0)});
   // Neither updated nor carried forward: the same estimates and probabilities.
   EXPECT_EQ(between.substr(update_lines(3, 1).size()), before.substr(update_lines(2, 2).size()));
 

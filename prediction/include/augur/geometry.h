@@ -33,9 +33,6 @@ class Spose : public Spoint {
 
 class Spose_cov : public Spose {
  public:
-  // Relative margin of cov_dist_may_be_below, far above the rounding it has to cover.
-  static constexpr double kGateMargin = 1.0 + 1e-9;
-
   double cov_xx;
   double cov_yy;
   double cov_xy;
@@ -49,47 +46,33 @@ class Spose_cov : public Spose {
             double cov_xx_, double cov_yy_, double cov_xy_)
       : Spose(x_, y_, time_stamp_, theta_, v_, w_), cov_xx(cov_xx_), cov_yy(cov_yy_), cov_xy(cov_xy_) {}
 
-  // Mahalanobis distance between the two positions under the sum of their position
-  // covariances: sqrt(d^T (C_this + C_other)^-1 d). Zero for equal positions, symmetric,
-  // smaller when closer or more uncertain. Returns +infinity when a position or covariance
-  // is not finite or the summed covariance is not positive definite, so the result never
-  // passes a "strictly less than" gate by accident.
+  // Weight of the other pose's covariance in cov_dist.
+  static constexpr double kOtherCovarianceWeight = 0.1;
+  // Relative margin of cov_dist_may_be_below, far above the rounding it has to cover.
+  static constexpr double kGateMargin = 1.0 + 1e-9;
+
+  // Mahalanobis distance from this pose (a prediction) to the other (a measurement):
+  // sqrt(d^T (C_this + w C_other)^-1 d) with w = kOtherCovarianceWeight. Not symmetric:
+  // association passes every detection with a nominal unit covariance, which overstates a
+  // laser people detector's error (a few centimetres) tenfold; at full weight it would
+  // drown the prediction's own uncertainty and make every gate a circle of about the gate
+  // in metres. Zero for equal positions, smaller when closer or more uncertain. Returns
+  // +infinity when a position or covariance is not finite or the weighted sum is not
+  // positive definite, so the result never passes a "strictly less than" gate by accident.
+  double cov_dist(const Spose_cov& other) const;
+
   // False only when cov_dist(other) is certainly not below gate, found without its
   // division and square root, so that a caller gating a crowd can skip most pairs. True
   // says nothing: call cov_dist for the distance.
-  bool cov_dist_may_be_below(const Spose_cov& other, double gate) const {
-    const double dx = x - other.x;
-    const double dy = y - other.y;
-    const double sxx = cov_xx + other.cov_xx;
-    const double syy = cov_yy + other.cov_yy;
-    const double sxy = cov_xy + other.cov_xy;
-    const double det = sxx * syy - sxy * sxy;
-    // The numerator of cov_dist's quadratic form, computed exactly as there.
-    const double num = syy * dx * dx - 2.0 * sxy * dx * dy + sxx * dy * dy;
-    // cov_dist >= gate when num / det > gate^2; the margin covers the few roundings
-    // between the two forms, and a bound that is not a normal number decides nothing.
-    const double bound = det * (gate * gate) * kGateMargin;
-    if (!(bound >= std::numeric_limits<double>::min())) return true;
-    return !(num > bound);
-  }
+  bool cov_dist_may_be_below(const Spose_cov& other, double gate) const;
 
-  // Inline: a tracker calls it once per detection and track.
-  double cov_dist(const Spose_cov& other) const {
-    const double dx = x - other.x;
-    const double dy = y - other.y;
-    const double sxx = cov_xx + other.cov_xx;
-    const double syy = cov_yy + other.cov_yy;
-    const double sxy = cov_xy + other.cov_xy;
-    const double det = sxx * syy - sxy * sxy;
-    // The negated test also rejects NaN.
-    if (!(std::isfinite(dx) && std::isfinite(dy) && std::isfinite(det) && sxx > 0.0 && det > 0.0)) {
-      return std::numeric_limits<double>::infinity();
-    }
-    // d^T S^-1 d with the closed-form inverse of the 2x2 S.
-    const double q = (syy * dx * dx - 2.0 * sxy * dx * dy + sxx * dy * dy) / det;
-    // q is never -0.0, so this is fmax(q, 0.0) (NaN included) without a library call.
-    return std::sqrt(q > 0.0 ? q : 0.0);
-  }
+ private:
+  // The pieces of cov_dist's quadratic form: the offset and the weighted covariance sum.
+  struct Distance_terms {
+    double dx, dy, sxx, syy, sxy, det;
+    double numerator() const { return syy * dx * dx - 2.0 * sxy * dx * dy + sxx * dy * dy; }
+  };
+  Distance_terms distance_terms(const Spose_cov& other) const;
 };
 
 class SdetectionObservation {
@@ -105,3 +88,38 @@ class SdetectionObservation {
   SdetectionObservation(int id_, double time_stamp_, double x_, double y_, double vx_, double vy_)
       : id(id_), time_stamp(time_stamp_), x(x_), y(y_), vx(vx_), vy(vy_) {}
 };
+
+// Inline definitions: a tracker calls these once per detection and track.
+
+inline Spose_cov::Distance_terms Spose_cov::distance_terms(const Spose_cov& other) const {
+  constexpr double w = kOtherCovarianceWeight;
+  Distance_terms t;
+  t.dx = x - other.x;
+  t.dy = y - other.y;
+  t.sxx = cov_xx + w * other.cov_xx;
+  t.syy = cov_yy + w * other.cov_yy;
+  t.sxy = cov_xy + w * other.cov_xy;
+  t.det = t.sxx * t.syy - t.sxy * t.sxy;
+  return t;
+}
+
+inline double Spose_cov::cov_dist(const Spose_cov& other) const {
+  const Distance_terms t = distance_terms(other);
+  // The negated test also rejects NaN.
+  if (!(std::isfinite(t.dx) && std::isfinite(t.dy) && std::isfinite(t.det) && t.sxx > 0.0 && t.det > 0.0)) {
+    return std::numeric_limits<double>::infinity();
+  }
+  // d^T S^-1 d with the closed-form inverse of the 2x2 S.
+  const double q = t.numerator() / t.det;
+  // q is never -0.0, so this is fmax(q, 0.0) (NaN included) without a library call.
+  return std::sqrt(q > 0.0 ? q : 0.0);
+}
+
+inline bool Spose_cov::cov_dist_may_be_below(const Spose_cov& other, double gate) const {
+  const Distance_terms t = distance_terms(other);
+  // cov_dist >= gate when numerator / det > gate^2; the margin covers the few roundings
+  // between the two forms, and a bound that is not a normal number decides nothing.
+  const double bound = t.det * (gate * gate) * kGateMargin;
+  if (!(bound >= std::numeric_limits<double>::min())) return true;
+  return !(t.numerator() > bound);
+}
