@@ -9,3 +9,6 @@ echo "=== build"
 "$root/scripts/build.sh" "$root/build" > "$root/build.log" 2>&1 || { tail -80 "$root/build.log"; exit 1; }
 echo "=== tests"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs")
+
+echo "=== reliability: sanitizers, valgrind, fuzzing, soak"
+STRIDER_BUILD="$root/build" "$root/scripts/reliability.sh"
