@@ -30,7 +30,7 @@ struct Options {
 const char kUsage[] =
     "usage: strider_soak [--updates N] [--interval N] [--seed N] [--people M] [--tolerance-kib K]\n"
     "  Runs one quiet tracker through N updates (default 1000000) of a simulated crowd of about\n"
-    "  M people (default 8), reporting confirmed tracks and resident memory every interval updates.\n"
+    "  M people (default 8), reporting live and confirmed tracks and resident memory every interval updates.\n"
     "  Fails (exit 1) when one update confirms two tracks with the same id, or when resident\n"
     "  memory after the warm-up (the first tenth of a run of at least 10000 updates) rises more\n"
     "  than K KiB (default 1024) above its level at the end of the warm-up.\n";
@@ -122,9 +122,10 @@ int main(int argc, char** argv) {
   int newest_id = 0, highest_ever = 0;
   std::uint64_t restarts_seen = 0, empty_batches = 0, detections = 0;
   std::uint64_t confirmed_sum = 0, confirmed_max = 0, people_sum = 0, since_report = 0;
+  std::uint64_t live_sum = 0, live_max = 0, live_max_ever = 0;
 
-  std::printf("%10s %10s %7s %10s %10s %10s %8s %9s\n", "update", "time_s", "people", "confirmed",
-              "mean_conf", "max_conf", "restarts", "rss_kib");
+  std::printf("%10s %10s %7s %10s %10s %10s %6s %9s %8s %8s %9s\n", "update", "time_s", "people", "confirmed",
+              "mean_conf", "max_conf", "live", "mean_live", "max_live", "restarts", "rss_kib");
   for (std::uint64_t u = 1; u <= opt.updates; ++u) {
     const std::vector<CrowdDetection>& scan = crowd.next_scan();
     batch.clear();
@@ -160,6 +161,10 @@ int main(int argc, char** argv) {
     confirmed_sum += previous_ids.size();
     confirmed_max = std::max<std::uint64_t>(confirmed_max, previous_ids.size());
     people_sum += crowd.people_present();
+    const std::uint64_t live = mht.get_number_of_tracks();
+    live_sum += live;
+    live_max = std::max(live_max, live);
+    live_max_ever = std::max(live_max_ever, live);
     ++since_report;
 
     const bool report = u % opt.interval == 0 || u == opt.updates;
@@ -169,21 +174,24 @@ int main(int argc, char** argv) {
       if (u > warmup) peak_kib = std::max(peak_kib, rss);
       if (report) {
         const double n = static_cast<double>(since_report);
-        std::printf("%10" PRIu64 " %10.1f %7zu %10zu %10.2f %10" PRIu64 " %8" PRIu64 " %9ld\n", u, crowd.time(),
-                    crowd.people_present(), previous_ids.size(), static_cast<double>(confirmed_sum) / n, confirmed_max,
-                    restarts_seen, rss);
+        std::printf("%10" PRIu64 " %10.1f %7zu %10zu %10.2f %10" PRIu64 " %6" PRIu64 " %9.2f %8" PRIu64 " %8" PRIu64
+                    " %9ld\n",
+                    u, crowd.time(), crowd.people_present(), previous_ids.size(), static_cast<double>(confirmed_sum) / n,
+                    confirmed_max, live, static_cast<double>(live_sum) / n, live_max, restarts_seen, rss);
         std::fflush(stdout);
         confirmed_sum = 0;
         confirmed_max = 0;
+        live_sum = 0;
+        live_max = 0;
         since_report = 0;
       }
     }
   }
 
   std::printf("people entered %" PRIu64 ", mean present %.2f; detections %" PRIu64 ", empty scans %" PRIu64
-              "; highest confirmed id %d, counter restarts seen %" PRIu64 "\n",
+              "; highest confirmed id %d, counter restarts seen %" PRIu64 "; most live tracks %" PRIu64 "\n",
               crowd.people_entered(), static_cast<double>(people_sum) / static_cast<double>(opt.updates),
-              detections, empty_batches, highest_ever, restarts_seen);
+              detections, empty_batches, highest_ever, restarts_seen, live_max_ever);
   if (baseline_kib < 0 || peak_kib < 0) {
     std::printf("run too short for the memory check (it needs %" PRIu64 " updates)\n", 10 * kMinWarmup);
     return 0;
