@@ -6,15 +6,14 @@
 #include "atomic_file.h"
 #include "detections_csv.h"
 #include "evaluation.h"
-#include "input_error.h"
 #include "progress.h"
 #include "scoring.h"
 #include "search.h"
 #include "svg_plot.h"
+#include "tool_main.h"
 #include "table.h"
 #include "trajectories.h"
 
-#include <metrics/csv.h>
 
 #include <cmath>
 #include <filesystem>
@@ -23,7 +22,6 @@
 
 namespace {
 
-constexpr int kBadInput = 2;
 constexpr double kMaxClutter = 100.0;  // keeps the Poisson draw short
 
 const char* const kUsage =
@@ -148,7 +146,7 @@ void simulate(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
+  return run_tool("strider_eval", kUsage, [&] {
     const Options options = parse(argc, argv);
     if (options.command == "score") score_files(options);
     else if (options.command == "simulate") simulate(options);
@@ -156,18 +154,5 @@ int main(int argc, char** argv) {
     else evaluate(options);
     std::cout.flush();
     return std::cout ? 0 : kBadInput;
-  } catch (const Usage_error& e) {
-    if (*e.what() == '\0') {
-      std::cout << kUsage;
-      return 0;
-    }
-    std::cerr << "strider_eval: " << e.what() << " (see --help)\n";
-  } catch (const Input_error& e) {
-    std::cerr << e.what() << '\n';
-  } catch (const metrics::ParseError& e) {
-    std::cerr << e.what() << '\n';
-  } catch (const std::exception& e) {
-    std::cerr << "strider_eval: " << e.what() << '\n';
-  }
-  return kBadInput;
+  });
 }

@@ -7,15 +7,14 @@
 #include "replay.h"
 #include "scoring.h"
 #include "svg_plot.h"
+#include "tool_main.h"
 
-#include <metrics/csv.h>
 
 #include <iostream>
 #include <optional>
 
 namespace {
 
-constexpr int kBadInput = 2;
 
 const char* const kUsage =
     "usage: strider_track [options] DETECTIONS.csv\n"
@@ -84,21 +83,8 @@ void run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
+  return run_tool("strider_track", kUsage, [&] {
     run(parse(argc, argv));
     return 0;
-  } catch (const Usage_error& e) {
-    if (*e.what() == '\0') {
-      std::cout << kUsage;
-      return 0;
-    }
-    std::cerr << "strider_track: " << e.what() << " (see --help)\n";
-  } catch (const Input_error& e) {
-    std::cerr << e.what() << '\n';
-  } catch (const metrics::ParseError& e) {
-    std::cerr << e.what() << '\n';
-  } catch (const std::exception& e) {
-    std::cerr << "strider_track: " << e.what() << '\n';
-  }
-  return kBadInput;
+  });
 }
