@@ -107,6 +107,24 @@ void Cprediction_bhmip::update_scene(std::vector<SdetectionObservation>& observa
     }
   }
 
+  rebuild_index();
+}
+
+Cprediction_bhmip::Cprediction_bhmip(const Cprediction_bhmip& other)
+    : model_(other.model_), persons_(other.persons_) {
+  rebuild_index();
+}
+
+Cprediction_bhmip& Cprediction_bhmip::operator=(const Cprediction_bhmip& other) {
+  if (this != &other) {
+    model_ = other.model_;
+    persons_ = other.persons_;
+    rebuild_index();
+  }
+  return *this;
+}
+
+void Cprediction_bhmip::rebuild_index() {
   max_id_ = 0;
   for (const auto& entry : persons_) max_id_ = std::max(max_id_, entry.first);
   const std::size_t span = persons_.empty() ? 0 : static_cast<std::size_t>(max_id_) + 1;

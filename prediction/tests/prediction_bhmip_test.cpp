@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -112,6 +113,25 @@ TEST(PredictionScene, TimeGoingBackFusesWithoutMotion) {
   const Spose_cov p = propagate(scene, 3, 0.4);
   EXPECT_TRUE(std::isfinite(p.x));
   EXPECT_GT(p.cov_xx, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PredictionScene, CopiesAreIndependentOfTheirSource) {
+  auto source = std::make_unique<Cprediction_bhmip>();
+  walk(*source, 4);
+  const Spose_cov expected = propagate(*source, 3, 0.4);
+  Cprediction_bhmip copy(*source);
+  Cprediction_bhmip assigned;
+  assigned = *source;
+  source.reset();  // a copy must not point into the scene it came from
+  for (Cprediction_bhmip* scene : {&copy, &assigned}) {
+    const Spose_cov p = propagate(*scene, 3, 0.4);
+    EXPECT_EQ(p.x, expected.x);
+    EXPECT_EQ(p.cov_xx, expected.cov_xx);
+  }
 }
 
 }  // namespace

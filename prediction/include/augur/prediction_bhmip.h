@@ -57,6 +57,11 @@ class Cprediction_bhmip : public Cscene_abstract {
   Cprediction_bhmip() = default;
   explicit Cprediction_bhmip(const Smotion_model& model) : model_(model) {}
   ~Cprediction_bhmip() override = default;
+  // A copy indexes its own persons; moves keep the map's nodes and so the index.
+  Cprediction_bhmip(const Cprediction_bhmip& other);
+  Cprediction_bhmip& operator=(const Cprediction_bhmip& other);
+  Cprediction_bhmip(Cprediction_bhmip&&) = default;
+  Cprediction_bhmip& operator=(Cprediction_bhmip&&) = default;
 
   void update_scene(std::vector<SdetectionObservation>& observations) override;
   // Final and inline: a tracker asks once per detection and track, so on a scene it holds
@@ -89,4 +94,6 @@ class Cprediction_bhmip : public Cscene_abstract {
   // stays the owner (its elements do not move) and answers for larger ids.
   std::vector<Cperson_bhmip*> by_id_;
   unsigned int max_id_ = 0;
+
+  void rebuild_index();
 };
