@@ -35,6 +35,19 @@ void motion(double dt, double q, Mat4& F, Mat4& Q) {
   Q(2, 2) = Q(3, 3) = q22;
 }
 
+// Pulls the speed of (vx, vy) toward the model's walking speed, keeping the heading.
+void relax_speed(double dt, const Smotion_model& model, double& vx, double& vy) {
+  if (!(model.speed_relax_time > 0.0) || !(dt > 0.0)) return;
+  const double speed = std::hypot(vx, vy);
+  if (!(speed > model.moving_speed) || !(speed > 0.0)) return;
+  const double fraction = 1.0 - std::exp(-dt / model.speed_relax_time);
+  const double scale = (speed + fraction * (model.walking_speed - speed)) / speed;
+  // A model value that is not finite or would reverse the heading changes nothing.
+  if (!(std::isfinite(scale) && scale >= 0.0)) return;
+  vx *= scale;
+  vy *= scale;
+}
+
 }  // namespace
 
 Cperson_bhmip::Cperson_bhmip(const SdetectionObservation& first, const Smotion_model& model)
@@ -81,6 +94,7 @@ void Cperson_bhmip::observe(const SdetectionObservation& obs) {
   // Joseph form keeps the covariance symmetric and positive semi-definite.
   P = I_KH * Pp * I_KH.transpose() + model_.observation_var * K * K.transpose();
 
+  relax_speed(dt, model_, s(2), s(3));
   time_stamp_ = obs.time_stamp;
   cache_valid_ = false;
 }

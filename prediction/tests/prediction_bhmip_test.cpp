@@ -37,9 +37,38 @@ TEST(PredictionScene, PredictsAWalkingPersonAhead) {
   const double t = t_last + kScanPeriod;
   EXPECT_NEAR(next.x, 1.0 + 1.2 * t, 0.02);
   EXPECT_NEAR(next.y, 2.0 - 0.5 * t, 0.02);
-  EXPECT_NEAR(next.v, 1.3, 0.05);
+  // 1.3 m/s, pulled a little toward the model's walking speed.
+  EXPECT_NEAR(next.v, 1.25, 0.05);
   EXPECT_NEAR(next.theta, std::atan2(-0.5, 1.2), 0.05);
   EXPECT_DOUBLE_EQ(next.time_stamp, t);
+}
+
+// A person walking along x at the given speed, seen every scan for 8 scans.
+double estimated_speed(const Smotion_model& model, double speed) {
+  Cprediction_bhmip scene(model);
+  for (int k = 0; k < 8; ++k) {
+    const double t = k * kScanPeriod;
+    observe(scene, {SdetectionObservation(3, t, speed * t, 0.0, 0.0, 0.0)});
+  }
+  return propagate(scene, 3, kScanPeriod).v;
+}
+
+TEST(PredictionScene, SpeedRelaxesTowardWalkingSpeedOnlyWhenMoving) {
+  Smotion_model off;
+  off.speed_relax_time = 0.0;
+  const Smotion_model on;
+  // Without the pull the filter finds the true speed; with it, a fast walker is slowed
+  // toward the walking speed, never past it, and heading is kept (v is a magnitude).
+  EXPECT_NEAR(estimated_speed(off, 1.8), 1.8, 0.05);
+  const double pulled = estimated_speed(on, 1.8);
+  EXPECT_LT(pulled, 1.75);
+  EXPECT_GT(pulled, on.walking_speed);
+  // A person slower than moving_speed is left alone.
+  EXPECT_DOUBLE_EQ(estimated_speed(on, 0.3), estimated_speed(off, 0.3));
+  // A model value that is not finite changes nothing instead of poisoning the state.
+  Smotion_model bad;
+  bad.walking_speed = kNaN;
+  EXPECT_DOUBLE_EQ(estimated_speed(bad, 1.8), estimated_speed(off, 1.8));
 }
 
 TEST(PredictionScene, CovarianceGrowsWithDtAndPropagationChangesNothing) {

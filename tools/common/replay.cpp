@@ -28,12 +28,28 @@ const std::map<std::string, Setter>& setters() {
   return table;
 }
 
+// The scene's motion model, set through the tracker before the first scan.
+using Motion_field = double Smotion_model::*;
+
+const std::map<std::string, Motion_field>& motion_fields() {
+  static const std::map<std::string, Motion_field> table = {
+      {"motion_accel_noise", &Smotion_model::accel_noise},
+      {"motion_observation_var", &Smotion_model::observation_var},
+      {"motion_initial_speed_var", &Smotion_model::initial_speed_var},
+      {"motion_walking_speed", &Smotion_model::walking_speed},
+      {"motion_speed_relax_time", &Smotion_model::speed_relax_time},
+      {"motion_moving_speed", &Smotion_model::moving_speed},
+  };
+  return table;
+}
+
 }  // namespace
 
 const std::vector<std::string>& tracker_param_names() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> all;
     for (const auto& [name, setter] : setters()) all.push_back(name);
+    for (const auto& [name, field] : motion_fields()) all.push_back(name);
     return all;
   }();
   return names;
@@ -41,7 +57,7 @@ const std::vector<std::string>& tracker_param_names() {
 
 void check_param_names(const std::vector<Param_setting>& settings) {
   for (const Param_setting& s : settings)
-    if (setters().count(s.name) == 0) throw Input_error(s.source, s.line, "unknown parameter \"" + s.name + "\"");
+    if (setters().count(s.name) == 0 && motion_fields().count(s.name) == 0) throw Input_error(s.source, s.line, "unknown parameter \"" + s.name + "\"");
 }
 
 std::vector<Track_frame> replay(const std::vector<Scan>& scans, const std::vector<Param_setting>& settings) {
@@ -49,7 +65,15 @@ std::vector<Track_frame> replay(const std::vector<Scan>& scans, const std::vecto
   Cmht tracker;
   tracker.set_console_output(false);
   tracker.set_parameters_for_new_tracks(true);
-  for (const Param_setting& s : settings) (tracker.*setters().at(s.name))(s.value);
+  Smotion_model model = tracker.get_motion_model();
+  for (const Param_setting& s : settings) {
+    const auto setter = setters().find(s.name);
+    if (setter != setters().end())
+      (tracker.*setter->second)(s.value);
+    else
+      model.*motion_fields().at(s.name) = s.value;
+  }
+  tracker.set_motion_model(model);
 
   std::vector<Track_frame> frames;
   frames.reserve(scans.size());

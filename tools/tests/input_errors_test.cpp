@@ -39,6 +39,8 @@ const std::vector<Bad_input> kCases = {
      "params.txt:1: value of laser_Pd is not a number"},
     {"unknown_param_set", STRIDER_TRACK, kGood, kGoodParams, "--set gate=1 -o out.csv in.csv",
      "--set: unknown parameter \"gate\""},
+    {"unknown_motion_param", STRIDER_TRACK, kGood, kGoodParams, "--set motion_accel=1 -o out.csv in.csv",
+     "--set: unknown parameter \"motion_accel\""},
     {"unreadable_detections", STRIDER_TRACK, kGood, kGoodParams, "-o out.csv missing.csv", "missing.csv: cannot open"},
     {"unreadable_params", STRIDER_TRACK, kGood, kGoodParams, "--params nope.txt -o out.csv in.csv",
      "nope.txt: cannot open"},

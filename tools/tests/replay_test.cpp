@@ -88,4 +88,24 @@ TEST(Replay, DefaultsNeedManyDetectionsToConfirm) {
   EXPECT_NEAR(rows.front().time, 28 * kScan, 1e-9);
 }
 
+TEST(Replay, MotionModelKeysReachTheScene) {
+  const std::string dir = scratch_dir("replay_motion");
+  write_text(dir + "/walk.csv", walking_person_csv());
+  write_text(dir + "/fast.txt", "laser_beta_track_no_confirmed=0.2\n");
+  write_text(dir + "/motion.txt",
+             "laser_beta_track_no_confirmed=0.2\nmotion_accel_noise=0.5\nmotion_observation_var=0.01\n"
+             "motion_initial_speed_var=2\nmotion_walking_speed=1.3\nmotion_speed_relax_time=0\n"
+             "motion_moving_speed=0.5\n");
+  const Program_result base = run_program(STRIDER_TRACK, "--params fast.txt walk.csv", dir);
+  const Program_result tuned = run_program(STRIDER_TRACK, "--params motion.txt walk.csv", dir);
+  const Program_result set = run_program(STRIDER_TRACK, "--params fast.txt --set motion_accel_noise=0.5 walk.csv", dir);
+  ASSERT_EQ(base.status, 0) << base.err;
+  ASSERT_EQ(tuned.status, 0) << tuned.err;
+  ASSERT_EQ(set.status, 0) << set.err;
+  // The scene's prediction shapes the estimates, so a different model gives other tracks.
+  EXPECT_NE(tuned.out, base.out);
+  EXPECT_NE(set.out, base.out);
+  ASSERT_FALSE(parse_tracks(tuned.out).empty());
+}
+
 }  // namespace

@@ -64,6 +64,10 @@ class Cmht {
   void set_parameters_for_new_tracks(bool enabled) { parameters_for_new_tracks_ = enabled; }
   bool get_parameters_for_new_tracks() const { return parameters_for_new_tracks_; }
 
+  // The scene's motion model; applies to persons first seen after the call.
+  void set_motion_model(const Smotion_model& model) { scene_tracks_augur_.set_motion_model(model); }
+  const Smotion_model& get_motion_model() const { return scene_tracks_augur_.motion_model(); }
+
   // Off: mht_update prints nothing at all. On by default.
   void set_console_output(bool enabled) { console_output_ = enabled; }
   bool get_console_output() const { return console_output_; }
