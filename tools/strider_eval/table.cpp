@@ -1,5 +1,6 @@
 #include "table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ostream>
@@ -26,26 +27,32 @@ Figures figures_of(const metrics::MotSummary& s) {
           s.gospa_mean};
 }
 
-void print_line(std::ostream& out, const std::string& name, const Figures& f) {
-  char line[256];
-  std::snprintf(line, sizeof line,
-                "%-12s %6.3f %6.3f %6.3f %6.3f %6.3f %7.0f %7.0f %5.0f %5.0f %4.0f %4.0f %6.3f\n", name.c_str(),
+// The name column widens to the longest name, so the figures stay in their columns.
+void print_line(std::ostream& out, int name_width, const std::string& name, const Figures& f) {
+  char figures[256];
+  std::snprintf(figures, sizeof figures, " %6.3f %6.3f %6.3f %6.3f %6.3f %7.0f %7.0f %5.0f %5.0f %4.0f %4.0f %6.3f\n",
                 f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]);
-  out << line;
+  out << name << std::string(name.size() < static_cast<std::size_t>(name_width) ? name_width - name.size() : 0, ' ')
+      << figures;
 }
 
 }  // namespace
 
 void print_table(std::ostream& out, const std::vector<Table_row>& rows, bool with_mean) {
-  out << "sequence       MOTA   MOTP   IDF1    IDP    IDR      FP      FN  IDSW  frag   MT   ML  GOSPA\n";
+  constexpr int kMinNameWidth = 12;
+  int width = kMinNameWidth;
+  for (const Table_row& row : rows) width = std::max(width, static_cast<int>(row.name.size()));
+  const std::string header = "sequence";
+  out << header << std::string(static_cast<std::size_t>(width) - header.size(), ' ')
+      << "   MOTA   MOTP   IDF1    IDP    IDR      FP      FN  IDSW  frag   MT   ML  GOSPA\n";
   Figures sum{};
   for (const Table_row& row : rows) {
     const Figures f = figures_of(row.summary);
-    print_line(out, row.name, f);
+    print_line(out, width, row.name, f);
     for (std::size_t i = 0; i < kColumns; ++i) sum[i] += f[i];
   }
   if (with_mean && !rows.empty()) {
     for (double& v : sum) v /= static_cast<double>(rows.size());
-    print_line(out, "mean", sum);
+    print_line(out, width, "mean", sum);
   }
 }
