@@ -57,7 +57,8 @@ const std::vector<std::string>& tracker_param_names() {
 
 void check_param_names(const std::vector<Param_setting>& settings) {
   for (const Param_setting& s : settings)
-    if (setters().count(s.name) == 0 && motion_fields().count(s.name) == 0) throw Input_error(s.source, s.line, "unknown parameter \"" + s.name + "\"");
+    if (setters().count(s.name) == 0 && motion_fields().count(s.name) == 0)
+      throw Input_error(s.source, s.line, "unknown parameter \"" + s.name + "\"");
 }
 
 std::vector<Track_frame> replay(const std::vector<Scan>& scans, const std::vector<Param_setting>& settings) {
