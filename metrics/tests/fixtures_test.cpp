@@ -2,10 +2,10 @@
 // expected.json files at test time.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,10 +25,22 @@ std::map<std::string, double> numbers_in(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   const std::string json = text.str();
-  static const std::regex pair(R"re("([^"]+)"\s*:\s*(-?[0-9][0-9.eE+-]*))re");
+  // Scanned by hand: each "key" followed by a colon and a number (std::regex draws a false
+  // maybe-uninitialised warning from GCC 12 in sanitizer builds).
   std::map<std::string, double> out;
-  for (auto it = std::sregex_iterator(json.begin(), json.end(), pair); it != std::sregex_iterator(); ++it) {
-    out[(*it)[1]] = std::stod((*it)[2]);
+  std::size_t pos = 0;
+  while ((pos = json.find('"', pos)) != std::string::npos) {
+    const std::size_t end = json.find('"', pos + 1);
+    if (end == std::string::npos) break;
+    const std::string key = json.substr(pos + 1, end - pos - 1);
+    std::size_t next = json.find_first_not_of(" \t\r\n", end + 1);
+    pos = end + 1;
+    if (next == std::string::npos || json[next] != ':') continue;
+    next = json.find_first_not_of(" \t\r\n", next + 1);
+    if (next == std::string::npos || !(json[next] == '-' || std::isdigit(static_cast<unsigned char>(json[next])))) {
+      continue;
+    }
+    out[key] = std::stod(json.substr(next));
   }
   return out;
 }
