@@ -45,16 +45,6 @@ const std::map<std::string, Motion_field>& motion_fields() {
 
 }  // namespace
 
-const std::vector<std::string>& tracker_param_names() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> all;
-    for (const auto& [name, setter] : setters()) all.push_back(name);
-    for (const auto& [name, field] : motion_fields()) all.push_back(name);
-    return all;
-  }();
-  return names;
-}
-
 void check_param_names(const std::vector<Param_setting>& settings) {
   for (const Param_setting& s : settings)
     if (setters().count(s.name) == 0 && motion_fields().count(s.name) == 0)

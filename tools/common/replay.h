@@ -25,10 +25,9 @@ struct Track_frame {
   std::vector<Track_estimate> tracks;
 };
 
-// Names accepted by --set and --params: the tracker's setters without "set_".
-const std::vector<std::string>& tracker_param_names();
-
-// Throws Input_error at the setting's source and line for an unknown name.
+// Names accepted by --set and --params are the tracker's setters without "set_" and the
+// scene's motion fields prefixed "motion_". Throws Input_error at the setting's source and
+// line for an unknown name.
 void check_param_names(const std::vector<Param_setting>& settings);
 
 // One quiet tracker, given the settings in order (later ones win) for every track it
