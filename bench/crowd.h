@@ -6,6 +6,7 @@
 // bounce off its walls; every scan reports each person with a little noise plus a
 // fraction of clutter detections spread uniformly over the room.
 
+#include "crng.h"
 #include "mhtStructs.h"
 
 #include <cmath>
@@ -13,24 +14,6 @@
 #include <vector>
 
 namespace bench {
-
-// splitmix64: tiny, fast and identical everywhere, unlike the standard distributions.
-class Crng {
- public:
-  explicit Crng(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  // Uniform in [0, 1).
-  double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-  double uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
-
- private:
-  std::uint64_t state_;
-};
 
 struct Scrowd_config {
   int people = 30;
@@ -42,6 +25,15 @@ struct Scrowd_config {
   double scan_period = 0.05;       // s
   std::uint64_t seed = 1;
 };
+
+// The benchmarks' crowd of `people`; the seed follows the size, so the timed benchmark and
+// the callgrind workload of one size walk the same crowd.
+inline Scrowd_config crowd_of(int people) {
+  Scrowd_config config;
+  config.people = people;
+  config.seed = 0x5eed0000ULL + static_cast<unsigned>(people);
+  return config;
+}
 
 class Ccrowd {
  public:

@@ -14,9 +14,7 @@
 namespace {
 
 void BM_distance_floor(benchmark::State& state) {
-  bench::Scrowd_config config;
-  config.people = static_cast<int>(state.range(0));
-  config.seed = 0x5eed0000ULL + static_cast<unsigned>(config.people);
+  const bench::Scrowd_config config = bench::crowd_of(static_cast<int>(state.range(0)));
   bench::Ccrowd crowd(config);
   std::vector<Sdetection> previous, scan;
   crowd.step(previous);

@@ -1,8 +1,8 @@
 // Cost of classifying one laser scan, against the floor of one least-squares sweep over
 // the same points.
 
-#include "crowd.h"
 #include "kinkfit.h"
+#include "walls.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,34 +13,9 @@ namespace {
 // The noise level of the demonstration program: a straight scan stays a single line,
 // a corner scan goes on to the two-line fit.
 constexpr double kStdLaserNoise = 0.05;
-constexpr double kPointNoise = 0.01;  // half-width of the uniform range noise, m
-
-// Points spread evenly over x in [-2, 2] on a wall y = 0.2x + 2.5.
-std::vector<Cpoint> straight_scan(int points) {
-  bench::Crng rng(0x11);
-  std::vector<Cpoint> scan;
-  for (int i = 0; i < points; ++i) {
-    const double x = -2.0 + 4.0 * (i + 0.5) / points;
-    scan.emplace_back(x, 0.2 * x + 2.5 + rng.uniform(-kPointNoise, kPointNoise));
-  }
-  return scan;
-}
-
-// Two walls meeting at a right angle at (0, 3.5), over x in [-2, 2].
-std::vector<Cpoint> corner_scan(int points) {
-  bench::Crng rng(0x22);
-  std::vector<Cpoint> scan;
-  for (int i = 0; i < points; ++i) {
-    const double x = -2.0 + 4.0 * (i + 0.5) / points;
-    const double y = x < 0.0 ? 3.5 + x : 3.5 - x;
-    scan.emplace_back(x, y + rng.uniform(-kPointNoise, kPointNoise));
-  }
-  return scan;
-}
-
 std::vector<Cpoint> scan_for(const benchmark::State& state) {
   const int points = static_cast<int>(state.range(0));
-  return state.range(1) == 0 ? straight_scan(points) : corner_scan(points);
+  return bench::wall_scan(points, state.range(1) != 0);
 }
 
 void BM_linear_regression(benchmark::State& state) {

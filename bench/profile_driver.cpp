@@ -10,6 +10,7 @@
 #include "crowd.h"
 #include "kinkfit.h"
 #include "mht.h"
+#include "walls.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,10 +33,7 @@ constexpr int kWarmUpScans = 200;
 }
 
 int profile_mht(int people, int updates) {
-  bench::Scrowd_config config;
-  config.people = people;
-  config.seed = 0x5eed0000ULL + static_cast<unsigned>(people);
-  bench::Ccrowd crowd(config);
+  bench::Ccrowd crowd(bench::crowd_of(people));
   Cmht mht;
   mht.set_console_output(false);
   std::vector<Sdetection> scan;
@@ -51,13 +49,7 @@ int profile_mht(int people, int updates) {
 }
 
 int profile_kinkfit(int points, bool corner, int runs) {
-  bench::Crng rng(corner ? 0x22 : 0x11);
-  std::vector<Cpoint> scan;
-  for (int i = 0; i < points; ++i) {
-    const double x = -2.0 + 4.0 * (i + 0.5) / points;
-    const double y = corner ? (x < 0.0 ? 3.5 + x : 3.5 - x) : 0.2 * x + 2.5;
-    scan.emplace_back(x, y + rng.uniform(-0.01, 0.01));
-  }
+  const std::vector<Cpoint> scan = bench::wall_scan(points, corner);
   Ckinkfit fit(0.05);
   const int sum = measured_linear_regressions(fit, scan, runs);
   std::printf("%d fits of %d %s points, result sum %d\n", runs, points, corner ? "corner" : "straight", sum);

@@ -16,16 +16,9 @@ constexpr int kWarmUpScans = 200;
 // Scans generated at a time, outside the timed region.
 constexpr std::size_t kScanBuffer = 256;
 
-bench::Scrowd_config crowd_config(int people) {
-  bench::Scrowd_config config;
-  config.people = people;
-  config.seed = 0x5eed0000ULL + static_cast<unsigned>(people);
-  return config;
-}
-
 class Cscan_feed {
  public:
-  explicit Cscan_feed(int people) : crowd_(crowd_config(people)), scans_(kScanBuffer) {}
+  explicit Cscan_feed(int people) : crowd_(bench::crowd_of(people)), scans_(kScanBuffer) {}
 
   std::vector<Sdetection>& next() {
     if (used_ == filled_) refill();
