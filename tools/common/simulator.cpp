@@ -3,35 +3,12 @@
 #include "random.h"
 
 #include <algorithm>
-#include <limits>
-
-namespace {
-
-struct Box {
-  double min_x = std::numeric_limits<double>::infinity();
-  double min_y = std::numeric_limits<double>::infinity();
-  double max_x = -std::numeric_limits<double>::infinity();
-  double max_y = -std::numeric_limits<double>::infinity();
-};
-
-Box bounding_box(const Sequence& truth) {
-  Box box;
-  for (const Frame& frame : truth)
-    for (const Labelled_point& p : frame.points) {
-      box.min_x = std::min(box.min_x, p.x);
-      box.min_y = std::min(box.min_y, p.y);
-      box.max_x = std::max(box.max_x, p.x);
-      box.max_y = std::max(box.max_y, p.y);
-    }
-  return box;
-}
-
-}  // namespace
 
 std::vector<Scan> simulate_detections(const Sequence& truth, const Detector_model& model, std::uint64_t seed) {
   Portable_random random(seed);
-  const Box box = bounding_box(truth);
-  const bool have_box = box.min_x <= box.max_x;
+  Extent box;
+  box.add(truth);
+  const bool have_box = !box.empty();
   std::vector<Scan> scans;
   scans.reserve(truth.size());
   for (const Frame& frame : truth) {

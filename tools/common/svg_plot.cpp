@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <ostream>
 #include <string>
@@ -13,20 +12,6 @@ namespace {
 constexpr double kWidthPx = 1000.0;
 constexpr double kMarginPx = 30.0;
 constexpr double kGoldenAngleDeg = 137.508;  // spreads consecutive ids around the colour wheel
-
-struct Extent {
-  double min_x = std::numeric_limits<double>::infinity();
-  double min_y = std::numeric_limits<double>::infinity();
-  double max_x = -std::numeric_limits<double>::infinity();
-  double max_y = -std::numeric_limits<double>::infinity();
-  void add(double x, double y) {
-    min_x = std::min(min_x, x);
-    min_y = std::min(min_y, y);
-    max_x = std::max(max_x, x);
-    max_y = std::max(max_y, y);
-  }
-  bool empty() const { return !(min_x <= max_x); }
-};
 
 struct Mapping {
   double scale;
@@ -71,9 +56,7 @@ void write_svg(std::ostream& out, const Plot_input& input) {
     for (const Scan& scan : *input.detections)
       for (const Detection& d : scan.detections) extent.add(d.x, d.y);
   for (const Sequence* sequence : {input.tracks, input.truth})
-    if (sequence)
-      for (const Frame& frame : *sequence)
-        for (const Labelled_point& p : frame.points) extent.add(p.x, p.y);
+    if (sequence) extent.add(*sequence);
   if (extent.empty()) extent.add(0.0, 0.0);
 
   const double span_x = std::max(extent.max_x - extent.min_x, 1.0);
