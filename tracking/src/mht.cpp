@@ -189,9 +189,17 @@ void Cmht::initialization_param_of_associations(std::vector<Sdetection>& obs) {
   OneDetection_ntracks_association_.clear();
   OneDetection_ntracks_association_.reserve(obs.size());
 
+  // The first track of the list with each id, which is the one a walk along the list finds.
+  // No track is added, removed or renumbered before the births, so this serves the whole update.
+  tracks_by_id_.assign(live_id_span(mytracks_list_), nullptr);
+  for (Ctrack& track : mytracks_list_) {
+    Ctrack*& slot = tracks_by_id_[flag_index(track)];
+    if (slot == nullptr) slot = &track;
+  }
+
   // Sized before the restart, and to the live ids as well: after a restart tracks with
   // ids at or above the small counter are still live and each needs its flag.
-  const std::size_t flags = std::max<std::size_t>(count_my_tracks_, live_id_span(mytracks_list_));
+  const std::size_t flags = std::max<std::size_t>(count_my_tracks_, tracks_by_id_.size());
   track_no_associated_.clear();
   track_no_associated_.reserve(flags);
   track_no_associated_.assign(flags, true);
@@ -250,19 +258,13 @@ void Cmht::mht_update_tracks(std::vector<Sdetection>& obs) {
 void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
   const std::size_t n =
       std::min({obs.size(), OneDetection_ntracks_association_.size(), vector_distances_.size()});
-  // The first track of the list with each id, which is the one a walk along the list finds.
-  std::vector<Ctrack*> tracks_by_id(live_id_span(mytracks_list_), nullptr);
-  for (Ctrack& track : mytracks_list_) {
-    Ctrack*& slot = tracks_by_id[flag_index(track)];
-    if (slot == nullptr) slot = &track;
-  }
   for (std::size_t i = 0; i < n; ++i) {
     const std::vector<int>& candidates = OneDetection_ntracks_association_[i];
     // A detection between several tracks updates none of them.
     if (candidates.size() != 1 || vector_distances_[i].empty()) continue;
     const Spoint point = obs[i].returnSpoint();
     const std::size_t flag = static_cast<std::size_t>(static_cast<unsigned int>(candidates.front()));
-    Ctrack* track = flag < tracks_by_id.size() ? tracks_by_id[flag] : nullptr;
+    Ctrack* track = flag < tracks_by_id_.size() ? tracks_by_id_[flag] : nullptr;
     if (track == nullptr) continue;
     Spose_cov predicted;
     propagated_pose(scene_tracks_augur_, *track, dt_, predicted);
@@ -300,20 +302,14 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
        &Ctrack::set_increment_iteration_track_no_confirmed_InTrack},
   };
 
-  // Ids of the tracks live before these births; only after a restart can the counter
-  // meet one of them. Births of this update take increasing ids and cannot collide.
-  std::vector<bool> id_in_use;
-  bool ids_known = false;
-
+  // tracks_by_id_ holds the ids live before these births; only after a restart can the
+  // counter meet one of them. Births of this update take increasing ids and cannot collide.
   const std::size_t n = std::min(obs.size(), OneDetection_ntracks_association_.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (!OneDetection_ntracks_association_[i].empty()) continue;
-    if (!ids_known) {
-      id_in_use.assign(live_id_span(mytracks_list_), false);
-      for (Ctrack& track : mytracks_list_) id_in_use[flag_index(track)] = true;
-      ids_known = true;
+    while (count_my_tracks_ < tracks_by_id_.size() && tracks_by_id_[count_my_tracks_] != nullptr) {
+      ++count_my_tracks_;
     }
-    while (count_my_tracks_ < id_in_use.size() && id_in_use[count_my_tracks_]) ++count_my_tracks_;
 
     const auto place = insertion_place(mytracks_list_, count_my_tracks_);
     Ctrack track(static_cast<int>(count_my_tracks_));

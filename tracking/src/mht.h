@@ -105,8 +105,9 @@ class Cmht {
   double threshold_distance_;      // association gate, strict
   double threshold_no_deteccion_;  // removal threshold, strict
   unsigned int count_my_tracks_;   // id of the next new track
-  // Per-update scratch: candidate ids and their distances per detection, and per track id
-  // whether no detection gated it.
+  // Per-update scratch: the live tracks by id (valid until the removals), candidate ids and
+  // their distances per detection, and per track id whether no detection gated it.
+  std::vector<Ctrack*> tracks_by_id_;
   std::vector<std::vector<int>> OneDetection_ntracks_association_;
   std::vector<bool> track_no_associated_;
   std::vector<std::vector<double>> vector_distances_;
