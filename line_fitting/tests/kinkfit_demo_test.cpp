@@ -69,21 +69,13 @@ TEST_P(KinkfitDemo, PrintsExactlyTheExpectedBytes) {
   EXPECT_EQ(c.status, run.status);
 }
 
-std::string corner_one_per_line() {
+// The corner scan's count, then each of its numbers followed by separator.
+std::string corner_scan_separated_by(const std::string& separator) {
   std::string text = "19\n";
   std::istringstream numbers(read_file(KINKFIT_CORNER_SCAN_PATH));
   std::string word;
   numbers >> word;
-  while (numbers >> word) text += word + "\n";
-  return text;
-}
-
-std::string corner_on_one_line() {
-  std::string text = "19\n";
-  std::istringstream numbers(read_file(KINKFIT_CORNER_SCAN_PATH));
-  std::string word;
-  numbers >> word;
-  while (numbers >> word) text += word + " ";
+  while (numbers >> word) text += word + separator;
   return text;
 }
 
@@ -92,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DemoCase{"CountZero", "0\n", kTooMuchError, "", 0},
         DemoCase{"CornerScanFile", read_file(KINKFIT_CORNER_SCAN_PATH), kCornerLines, "", 0},
-        DemoCase{"CornerOnePerLine", corner_one_per_line(), kCornerLines, "", 0},
-        DemoCase{"CornerOnOneLine", corner_on_one_line(), kCornerLines, "", 0},
+        DemoCase{"CornerOnePerLine", corner_scan_separated_by("\n"), kCornerLines, "", 0},
+        DemoCase{"CornerOnOneLine", corner_scan_separated_by(" "), kCornerLines, "", 0},
         // One line: the error printed is the starting value.
         DemoCase{"OneLine", "3 1 2 2 2 3 2",
                  kPrompts +
