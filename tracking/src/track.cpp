@@ -79,6 +79,22 @@ Ctrack::Ctrack(int id)
 
 Ctrack::~Ctrack() = default;
 
+void Ctrack::clear_hypothesis_counts() {
+  laser_N_tgt_.clear();
+  laser_N_ft_.clear();
+  laser_N_dt_.clear();
+  laser_N_nt_.clear();
+  laser_N_no_detection_.clear();
+}
+
+void Ctrack::add_hypothesis_counts(int tgt, int ft, int dt, int nt, int no_detection) {
+  laser_N_tgt_.push_back(tgt);
+  laser_N_ft_.push_back(ft);
+  laser_N_dt_.push_back(dt);
+  laser_N_nt_.push_back(nt);
+  laser_N_no_detection_.push_back(no_detection);
+}
+
 double Ctrack::get_threshold_distance_InTrack() { return threshold_distance_; }
 void Ctrack::set_threshold_distance_InTrack(double threshold_distance_in) {
   threshold_distance_ = threshold_distance_in;
@@ -110,11 +126,7 @@ void Ctrack::set_increment_iteration_track_no_confirmed_InTrack(
 }
 
 void Ctrack::update_no_track() {
-  laser_N_ft_.clear();
-  laser_N_dt_.clear();
-  laser_N_nt_.clear();
-  laser_N_no_detection_.clear();
-  laser_N_tgt_.clear();
+  clear_hypothesis_counts();
 
   matrix_hipotesis_actual_.resize(1, 1);
   matrix_hipotesis_actual_ << hipotesis_anterior;
@@ -125,11 +137,7 @@ void Ctrack::update_no_track() {
   // A track that was never born has no surviving hypothesis to carry.
   double Pi = 0.0;
   for (Eigen::Index j = 0; j < matrix_hipotesis_anterior_.cols(); ++j) {
-    laser_N_ft_.push_back(0);
-    laser_N_nt_.push_back(0);
-    laser_N_dt_.push_back(0);
-    laser_N_tgt_.push_back(0);
-    laser_N_no_detection_.push_back(1);
+    add_hypothesis_counts(0, 0, 0, 0, 1);
     const std::size_t k = static_cast<std::size_t>(j);
     const double product = power(laser_Pd_, laser_N_dt_[k]) * power(1.0 - laser_Pd_, laser_N_tgt_[k] - laser_N_dt_[k]) *
                            power(laser_beta_ft_, laser_N_ft_[k]) *
@@ -208,11 +216,7 @@ void Ctrack::ini_track(Spoint detection, detection_type type) {
   track_confirmed_ = false;
 
   // Birth always starts the hypothesis bookkeeping afresh.
-  laser_N_ft_.clear();
-  laser_N_dt_.clear();
-  laser_N_nt_.clear();
-  laser_N_no_detection_.clear();
-  laser_N_tgt_.clear();
+  clear_hypothesis_counts();
 
   const auto birth_product = [this](std::size_t j) {
     return power(laser_Pd_, laser_N_dt_[j]) *
@@ -221,18 +225,10 @@ void Ctrack::ini_track(Spoint detection, detection_type type) {
            kBirthPrior;
   };
 
-  laser_N_ft_.push_back(1);
-  laser_N_dt_.push_back(0);
-  laser_N_nt_.push_back(0);
-  laser_N_no_detection_.push_back(0);
-  laser_N_tgt_.push_back(0);
+  add_hypothesis_counts(0, 1, 0, 0, 0);
   double Pi_fa = birth_product(0);
 
-  laser_N_ft_.push_back(0);
-  laser_N_dt_.push_back(0);
-  laser_N_nt_.push_back(1);
-  laser_N_no_detection_.push_back(0);
-  laser_N_tgt_.push_back(0);
+  add_hypothesis_counts(0, 0, 0, 1, 0);
   double Pi_det = birth_product(1);
 
   const double Prob_sum = Pi_fa + Pi_det;
@@ -295,11 +291,7 @@ void Ctrack::calculation_of_distances_detectors() {
 }
 
 void Ctrack::make_matrix_hipotesis_and_parameters_of_probabilities() {
-  laser_N_ft_.clear();
-  laser_N_dt_.clear();
-  laser_N_nt_.clear();
-  laser_N_no_detection_.clear();
-  laser_N_tgt_.clear();
+  clear_hypothesis_counts();
   vector_probability_before_.setZero(2, 1);
   index_number_of_hypothesis_ = 0;
 
@@ -314,19 +306,11 @@ void Ctrack::make_matrix_hipotesis_and_parameters_of_probabilities() {
       if (zero) {
         // No target yet: the same two rows as at birth.
         vector_probability_before_(0) = probability_of_detection_;
-        laser_N_tgt_.push_back(0);
-        laser_N_ft_.push_back(1);
-        laser_N_dt_.push_back(0);
-        laser_N_nt_.push_back(0);
-        laser_N_no_detection_.push_back(0);
+        add_hypothesis_counts(0, 1, 0, 0, 0);
         ++index_number_of_hypothesis_;
 
         vector_probability_before_(1) = probability_of_detection_;
-        laser_N_tgt_.push_back(0);
-        laser_N_ft_.push_back(0);
-        laser_N_dt_.push_back(0);
-        laser_N_nt_.push_back(1);
-        laser_N_no_detection_.push_back(0);
+        add_hypothesis_counts(0, 0, 0, 1, 0);
         ++index_number_of_hypothesis_;
       }
       if (uno) {
@@ -335,19 +319,11 @@ void Ctrack::make_matrix_hipotesis_and_parameters_of_probabilities() {
         MatrixXd vector_probability(2, 1);
 
         vector_probability(0) = probability_of_detection_;
-        laser_N_tgt_.push_back(1);
-        laser_N_ft_.push_back(1);
-        laser_N_dt_.push_back(0);
-        laser_N_nt_.push_back(0);
-        laser_N_no_detection_.push_back(0);
+        add_hypothesis_counts(1, 1, 0, 0, 0);
         ++index_number_of_hypothesis_;
 
         vector_probability(1) = probability_of_detection_;
-        laser_N_tgt_.push_back(1);
-        laser_N_ft_.push_back(0);
-        laser_N_dt_.push_back(1);
-        laser_N_nt_.push_back(0);
-        laser_N_no_detection_.push_back(0);
+        add_hypothesis_counts(1, 0, 1, 0, 0);
         ++index_number_of_hypothesis_;
 
         vector_probability_before_ = vector_probability;

@@ -67,6 +67,10 @@ class Ctrack {
   void set_laser_distance(double distance_mht);
 
  private:
+  // The five per-hypothesis counts below are kept in step: one entry each per hypothesis.
+  void clear_hypothesis_counts();
+  void add_hypothesis_counts(int tgt, int ft, int dt, int nt, int no_detection);
+
   unsigned int id_tracker_;
   bool inicialization_laser_;
   int index_number_of_hypothesis_;
