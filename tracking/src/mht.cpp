@@ -10,6 +10,7 @@
 namespace {
 
 constexpr double kInitialDt = 0.05;
+constexpr double kDefaultGate = 2.0;
 constexpr double kDefaultRemovalThreshold = 0.5;
 constexpr unsigned int kFirstId = 1;
 
@@ -25,33 +26,41 @@ constexpr double kDetectionVariance = 1.0;
 // Distance beyond any gate, for births and updates without a detection.
 constexpr double kNoDetectionDistance = 100.0;
 
+// Bits of Cmht::parameters_set_.
+enum Parameter : unsigned int {
+  Gate,
+  Confirmation,
+  Pd,
+  BetaFalseTarget,
+  BetaNewTarget,
+  BetaNoDetection,
+  BetaTrackNoConfirmed,
+  IncrementNoConfirmed,
+};
+constexpr unsigned int bit(Parameter p) { return 1U << p; }
+
 using Track_setter = void (Ctrack::*)(double);
 
-// Ctrack's accessors of each forwarded parameter, in the order of Cmht::Track_parameter.
-const struct Track_accessors {
-  double (Ctrack::*get)();
-  Track_setter set;
-} kTrackAccessors[] = {
-    {&Ctrack::get_threshold_distance_InTrack, &Ctrack::set_threshold_distance_InTrack},
-    {&Ctrack::get_threshold_confirmation_track_InTrack, &Ctrack::set_threshold_confirmation_track_InTrack},
-    {&Ctrack::get_laser_Pd_InTrack, &Ctrack::set_laser_Pd_InTrack},
-    {&Ctrack::get_laser_beta_ft_InTrack, &Ctrack::set_laser_beta_ft_InTrack},
-    {&Ctrack::get_laser_beta_nt_InTrack, &Ctrack::set_laser_beta_nt_InTrack},
-    {&Ctrack::get_laser_beta_no_detection_InTrack, &Ctrack::set_laser_beta_no_detection_InTrack},
-    {&Ctrack::get_laser_beta_track_no_confirmed_InTrack, &Ctrack::set_laser_beta_track_no_confirmed_InTrack},
-    {&Ctrack::get_increment_iteration_track_no_confirmed_InTrack,
-     &Ctrack::set_increment_iteration_track_no_confirmed_InTrack},
-};
-constexpr std::size_t kTrackParameters = sizeof(kTrackAccessors) / sizeof(kTrackAccessors[0]);
-using Track_parameters = std::array<double, kTrackParameters>;
+void forward(std::list<Ctrack>& tracks, Track_setter set, double value) {
+  for (Ctrack& track : tracks) (track.*set)(value);
+}
 
 // The constructor defaults of a track, for the manager's parameters before their setters run.
-const Track_parameters& track_defaults() {
-  static const Track_parameters defaults = [] {
+struct Track_defaults {
+  double gate, confirmation, pd, beta_ft, beta_nt, beta_no_detection, beta_no_confirmed, increment;
+};
+
+const Track_defaults& track_defaults() {
+  static const Track_defaults defaults = [] {
     Ctrack track(0);
-    Track_parameters values{};
-    for (std::size_t p = 0; p < kTrackParameters; ++p) values[p] = (track.*kTrackAccessors[p].get)();
-    return values;
+    return Track_defaults{track.get_threshold_distance_InTrack(),
+                          track.get_threshold_confirmation_track_InTrack(),
+                          track.get_laser_Pd_InTrack(),
+                          track.get_laser_beta_ft_InTrack(),
+                          track.get_laser_beta_nt_InTrack(),
+                          track.get_laser_beta_no_detection_InTrack(),
+                          track.get_laser_beta_track_no_confirmed_InTrack(),
+                          track.get_increment_iteration_track_no_confirmed_InTrack()};
   }();
   return defaults;
 }
@@ -90,11 +99,19 @@ std::list<Ctrack>::iterator insertion_place(std::list<Ctrack>& tracks, unsigned 
 }  // namespace
 
 Cmht::Cmht()
-    : track_parameters_(track_defaults()),
+    : mht_threshold_distance_(track_defaults().gate),
+      mht_threshold_confirmation_track_(track_defaults().confirmation),
+      mht_laser_Pd_(track_defaults().pd),
+      mht_laser_beta_ft_(track_defaults().beta_ft),
+      mht_laser_beta_nt_(track_defaults().beta_nt),
+      mht_laser_beta_no_detection_(track_defaults().beta_no_detection),
+      mht_laser_beta_track_no_confirmed_(track_defaults().beta_no_confirmed),
+      mht_increment_iteration_track_no_confirmed_(track_defaults().increment),
       counter_(0),
       dt_(kInitialDt),
       time_stamp_(0.0),
       time_stamp_anterior_(0.0),
+      threshold_distance_(kDefaultGate),
       threshold_no_deteccion_(kDefaultRemovalThreshold),
       count_my_tracks_(kFirstId),
       console_output_(true),
@@ -119,12 +136,53 @@ void Cmht::mht_update(std::vector<Sdetection>& obs, double time_stamp) {
   mht_update_tracks(obs);
 }
 
-void Cmht::set_track_parameter(Track_parameter parameter, double value) {
-  static_assert(kTrackParameterCount == kTrackParameters, "one accessor pair per parameter");
-  track_parameters_[parameter] = value;
-  parameters_set_ |= 1U << parameter;
-  const Track_setter set = kTrackAccessors[parameter].set;
-  for (Ctrack& track : mytracks_list_) (track.*set)(value);
+void Cmht::set_threshold_distance(double threshold_distance) {
+  threshold_distance_ = threshold_distance;
+  parameters_set_ |= bit(Gate);
+  forward(mytracks_list_, &Ctrack::set_threshold_distance_InTrack, threshold_distance_);
+}
+
+void Cmht::set_threshold_confirmation_track(double threshold_confirmation_track) {
+  mht_threshold_confirmation_track_ = threshold_confirmation_track;
+  parameters_set_ |= bit(Confirmation);
+  forward(mytracks_list_, &Ctrack::set_threshold_confirmation_track_InTrack, mht_threshold_confirmation_track_);
+}
+
+void Cmht::set_laser_Pd(double laser_Pd) {
+  mht_laser_Pd_ = laser_Pd;
+  parameters_set_ |= bit(Pd);
+  forward(mytracks_list_, &Ctrack::set_laser_Pd_InTrack, mht_laser_Pd_);
+}
+
+void Cmht::set_laser_beta_ft(double laser_beta_ft) {
+  mht_laser_beta_ft_ = laser_beta_ft;
+  parameters_set_ |= bit(BetaFalseTarget);
+  forward(mytracks_list_, &Ctrack::set_laser_beta_ft_InTrack, mht_laser_beta_ft_);
+}
+
+void Cmht::set_laser_beta_nt(double laser_beta_nt) {
+  mht_laser_beta_nt_ = laser_beta_nt;
+  parameters_set_ |= bit(BetaNewTarget);
+  forward(mytracks_list_, &Ctrack::set_laser_beta_nt_InTrack, mht_laser_beta_nt_);
+}
+
+void Cmht::set_laser_beta_no_detection(double laser_beta_no_detection) {
+  mht_laser_beta_no_detection_ = laser_beta_no_detection;
+  parameters_set_ |= bit(BetaNoDetection);
+  forward(mytracks_list_, &Ctrack::set_laser_beta_no_detection_InTrack, mht_laser_beta_no_detection_);
+}
+
+void Cmht::set_laser_beta_track_no_confirmed(double laser_beta_track_no_confirmed) {
+  mht_laser_beta_track_no_confirmed_ = laser_beta_track_no_confirmed;
+  parameters_set_ |= bit(BetaTrackNoConfirmed);
+  forward(mytracks_list_, &Ctrack::set_laser_beta_track_no_confirmed_InTrack, mht_laser_beta_track_no_confirmed_);
+}
+
+void Cmht::set_increment_iteration_track_no_confirmed(double increment_iteration_track_no_confirmed) {
+  mht_increment_iteration_track_no_confirmed_ = increment_iteration_track_no_confirmed;
+  parameters_set_ |= bit(IncrementNoConfirmed);
+  forward(mytracks_list_, &Ctrack::set_increment_iteration_track_no_confirmed_InTrack,
+          mht_increment_iteration_track_no_confirmed_);
 }
 
 void Cmht::initialization_param_of_associations(std::vector<Sdetection>& obs) {
@@ -163,7 +221,7 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
   std::vector<Sposition> positions;
   positions.reserve(obs.size());
   for (const Sdetection& detection : obs) positions.push_back({detection.x, detection.y});
-  const double gate = track_parameters_[kGate];
+  const double gate = threshold_distance_;
 
   // Track by track rather than detection by detection: a person's prediction does not
   // change during the pass, so it is asked for once per track, and the inner loop runs
@@ -228,6 +286,22 @@ void Cmht::mht_continuation_tracks(std::vector<Sdetection>& /*obs*/) {
 }
 
 void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
+  const struct {
+    Parameter parameter;
+    double value;
+    Track_setter set;
+  } stored[] = {
+      {Gate, threshold_distance_, &Ctrack::set_threshold_distance_InTrack},
+      {Confirmation, mht_threshold_confirmation_track_, &Ctrack::set_threshold_confirmation_track_InTrack},
+      {Pd, mht_laser_Pd_, &Ctrack::set_laser_Pd_InTrack},
+      {BetaFalseTarget, mht_laser_beta_ft_, &Ctrack::set_laser_beta_ft_InTrack},
+      {BetaNewTarget, mht_laser_beta_nt_, &Ctrack::set_laser_beta_nt_InTrack},
+      {BetaNoDetection, mht_laser_beta_no_detection_, &Ctrack::set_laser_beta_no_detection_InTrack},
+      {BetaTrackNoConfirmed, mht_laser_beta_track_no_confirmed_, &Ctrack::set_laser_beta_track_no_confirmed_InTrack},
+      {IncrementNoConfirmed, mht_increment_iteration_track_no_confirmed_,
+       &Ctrack::set_increment_iteration_track_no_confirmed_InTrack},
+  };
+
   // tracks_by_id_ holds the ids live before these births; only after a restart can the
   // counter meet one of them. Births of this update take increasing ids and cannot collide.
   const std::size_t n = std::min(obs.size(), OneDetection_ntracks_association_.size());
@@ -241,8 +315,8 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
     Ctrack track(static_cast<int>(count_my_tracks_));
     ++count_my_tracks_;
     if (parameters_for_new_tracks_) {
-      for (std::size_t p = 0; p < kTrackParameters; ++p) {
-        if (parameters_set_ & (1U << p)) (track.*kTrackAccessors[p].set)(track_parameters_[p]);
+      for (const auto& p : stored) {
+        if (parameters_set_ & bit(p.parameter)) (track.*p.set)(p.value);
       }
     }
     track.set_laser_distance(kNoDetectionDistance);

@@ -8,7 +8,6 @@
 
 #include <augur/prediction_bhmip.h>
 
-#include <array>
 #include <cstddef>
 #include <list>
 #include <vector>
@@ -41,22 +40,22 @@ class Cmht {
   // Track parameters. Each setter stores its value and forwards it to every live track;
   // set_threshold_distance also sets the manager's own association gate. Until its
   // setter is called a getter returns the Ctrack default.
-  double get_threshold_distance() const { return track_parameters_[kGate]; }
-  void set_threshold_distance(double v) { set_track_parameter(kGate, v); }
-  double get_threshold_confirmation_track() const { return track_parameters_[kConfirmation]; }
-  void set_threshold_confirmation_track(double v) { set_track_parameter(kConfirmation, v); }
-  double get_laser_Pd() const { return track_parameters_[kPd]; }
-  void set_laser_Pd(double v) { set_track_parameter(kPd, v); }
-  double get_laser_beta_ft() const { return track_parameters_[kBetaFalseTarget]; }
-  void set_laser_beta_ft(double v) { set_track_parameter(kBetaFalseTarget, v); }
-  double get_laser_beta_nt() const { return track_parameters_[kBetaNewTarget]; }
-  void set_laser_beta_nt(double v) { set_track_parameter(kBetaNewTarget, v); }
-  double get_laser_beta_no_detection() const { return track_parameters_[kBetaNoDetection]; }
-  void set_laser_beta_no_detection(double v) { set_track_parameter(kBetaNoDetection, v); }
-  double get_laser_beta_track_no_confirmed() const { return track_parameters_[kBetaTrackNoConfirmed]; }
-  void set_laser_beta_track_no_confirmed(double v) { set_track_parameter(kBetaTrackNoConfirmed, v); }
-  double get_increment_iteration_track_no_confirmed() const { return track_parameters_[kIncrementNoConfirmed]; }
-  void set_increment_iteration_track_no_confirmed(double v) { set_track_parameter(kIncrementNoConfirmed, v); }
+  double get_threshold_distance() const { return threshold_distance_; }
+  void set_threshold_distance(double threshold_distance);
+  double get_threshold_confirmation_track() const { return mht_threshold_confirmation_track_; }
+  void set_threshold_confirmation_track(double threshold_confirmation_track);
+  double get_laser_Pd() const { return mht_laser_Pd_; }
+  void set_laser_Pd(double laser_Pd);
+  double get_laser_beta_ft() const { return mht_laser_beta_ft_; }
+  void set_laser_beta_ft(double laser_beta_ft);
+  double get_laser_beta_nt() const { return mht_laser_beta_nt_; }
+  void set_laser_beta_nt(double laser_beta_nt);
+  double get_laser_beta_no_detection() const { return mht_laser_beta_no_detection_; }
+  void set_laser_beta_no_detection(double laser_beta_no_detection);
+  double get_laser_beta_track_no_confirmed() const { return mht_laser_beta_track_no_confirmed_; }
+  void set_laser_beta_track_no_confirmed(double laser_beta_track_no_confirmed);
+  double get_increment_iteration_track_no_confirmed() const { return mht_increment_iteration_track_no_confirmed_; }
+  void set_increment_iteration_track_no_confirmed(double increment_iteration_track_no_confirmed);
 
   // Off: a track born later starts from the Ctrack defaults, whatever has been set.
   // On: right after construction, before its birth, a new track also receives every
@@ -77,22 +76,6 @@ class Cmht {
   void return_results_Checkout_with_matlab();
 
  private:
-  // The parameters forwarded to the tracks: they index track_parameters_, the bits of
-  // parameters_set_ and mht.cpp's table of the matching Ctrack accessors.
-  enum Track_parameter : unsigned int {
-    kGate,  // also the manager's own association gate, strict
-    kConfirmation,
-    kPd,
-    kBetaFalseTarget,
-    kBetaNewTarget,
-    kBetaNoDetection,
-    kBetaTrackNoConfirmed,
-    kIncrementNoConfirmed,
-    kTrackParameterCount
-  };
-  // Stores the value, marks it set and forwards it to every live track.
-  void set_track_parameter(Track_parameter parameter, double value);
-
   void initialization_param_of_associations(std::vector<Sdetection>& obs);
   void association_by_distances(std::vector<Sdetection>& obs);
   void mht_update_tracks(std::vector<Sdetection>& obs);
@@ -103,7 +86,14 @@ class Cmht {
   void mht_confirm_tracks_by_bool();
   void mht_propagation_tracks();
 
-  std::array<double, kTrackParameterCount> track_parameters_;
+  double mht_threshold_distance_;  // kept for the layout; the gate is threshold_distance_
+  double mht_threshold_confirmation_track_;
+  double mht_laser_Pd_;
+  double mht_laser_beta_ft_;
+  double mht_laser_beta_nt_;
+  double mht_laser_beta_no_detection_;
+  double mht_laser_beta_track_no_confirmed_;
+  double mht_increment_iteration_track_no_confirmed_;
   int counter_;  // updates run so far
   double dt_;
   double time_stamp_;
@@ -112,6 +102,7 @@ class Cmht {
   std::vector<Strack> exit_params_mht_;
   std::vector<SdetectionObservation> kalman_tracks_out_;
   Cprediction_bhmip scene_tracks_augur_;
+  double threshold_distance_;      // association gate, strict
   double threshold_no_deteccion_;  // removal threshold, strict
   unsigned int count_my_tracks_;   // id of the next new track
   // Per-update scratch: the live tracks by id (valid until the removals), candidate ids and
@@ -123,5 +114,5 @@ class Cmht {
 
   bool console_output_;
   bool parameters_for_new_tracks_;
-  unsigned int parameters_set_;  // bit p: the setter of Track_parameter p has run
+  unsigned int parameters_set_;  // one bit per forwarded parameter whose setter has run
 };
