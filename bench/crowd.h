@@ -17,12 +17,12 @@ namespace bench {
 
 struct Scrowd_config {
   int people = 30;
-  double clutter_fraction = 0.1;   // clutter detections per person and scan
-  double area_per_person = 9.0;    // m^2; about 3 m between neighbours
-  double min_speed = 0.5;          // m/s
+  double clutter_fraction = 0.1;  // clutter detections per person and scan
+  double area_per_person = 9.0;   // m^2; about 3 m between neighbours
+  double min_speed = 0.5;         // m/s
   double max_speed = 1.5;
-  double noise = 0.03;             // half-width of the uniform detection noise, m
-  double scan_period = 0.05;       // s
+  double noise = 0.03;        // half-width of the uniform detection noise, m
+  double scan_period = 0.05;  // s
   std::uint64_t seed = 1;
 };
 
@@ -43,8 +43,8 @@ class Ccrowd {
     for (int i = 0; i < config.people; ++i) {
       const double heading = rng_.uniform(0.0, 2.0 * kPi);
       const double speed = rng_.uniform(config.min_speed, config.max_speed);
-      people_.push_back({rng_.uniform(0.0, side_), rng_.uniform(0.0, side_), speed * std::cos(heading),
-                         speed * std::sin(heading)});
+      people_.push_back({rng_.uniform(0.0, side_), rng_.uniform(0.0, side_),
+                         speed * std::cos(heading), speed * std::sin(heading)});
     }
   }
 
@@ -67,7 +67,8 @@ class Ccrowd {
       batch.emplace_back(kOrigin + p.x + noise(), kOrigin + p.y + noise(), time_, 0, 1.0);
     }
     for (int i = 0; i < clutter_per_scan(); ++i) {
-      batch.emplace_back(kOrigin + rng_.uniform(0.0, side_), kOrigin + rng_.uniform(0.0, side_), time_, 0, 1.0);
+      batch.emplace_back(kOrigin + rng_.uniform(0.0, side_), kOrigin + rng_.uniform(0.0, side_),
+                         time_, 0, 1.0);
     }
   }
 

@@ -47,9 +47,16 @@ void BM_distance_floor(benchmark::State& state) {
   }
   const double pairs = static_cast<double>(scan.size()) * static_cast<double>(n_tracks);
   state.counters["dets"] = static_cast<double>(scan.size());
-  state.counters["per_pair"] = benchmark::Counter(pairs * static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_pair"] =
+      benchmark::Counter(pairs * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_distance_floor)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_distance_floor)
+    ->Arg(10)
+    ->Arg(30)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -21,11 +21,13 @@ namespace {
 
 constexpr int kWarmUpScans = 200;
 
-[[gnu::noinline]] void measured_mht_updates(Cmht& mht, std::vector<std::vector<Sdetection>>& scans) {
+[[gnu::noinline]] void measured_mht_updates(Cmht& mht,
+                                            std::vector<std::vector<Sdetection>>& scans) {
   for (auto& scan : scans) mht.mht_update(scan);
 }
 
-[[gnu::noinline]] int measured_linear_regressions(Ckinkfit& fit, const std::vector<Cpoint>& scan, int runs) {
+[[gnu::noinline]] int measured_linear_regressions(Ckinkfit& fit, const std::vector<Cpoint>& scan,
+                                                  int runs) {
   int sum = 0;
   double a1 = 0.0, b1 = 0.0, a2 = 0.0, b2 = 0.0, error = 0.0;
   for (int i = 0; i < runs; ++i) sum += fit.linear_regression(scan, a1, b1, a2, b2, error);
@@ -44,7 +46,8 @@ int profile_mht(int people, int updates) {
   std::vector<std::vector<Sdetection>> scans(static_cast<std::size_t>(updates));
   for (auto& s : scans) crowd.step(s);
   measured_mht_updates(mht, scans);
-  std::printf("%d updates of %d people, %zu confirmed at the end\n", updates, people, mht.get_persons_mht().size());
+  std::printf("%d updates of %d people, %zu confirmed at the end\n", updates, people,
+              mht.get_persons_mht().size());
   return 0;
 }
 
@@ -52,7 +55,8 @@ int profile_kinkfit(int points, bool corner, int runs) {
   const std::vector<Cpoint> scan = bench::wall_scan(points, corner);
   Ckinkfit fit(0.05);
   const int sum = measured_linear_regressions(fit, scan, runs);
-  std::printf("%d fits of %d %s points, result sum %d\n", runs, points, corner ? "corner" : "straight", sum);
+  std::printf("%d fits of %d %s points, result sum %d\n", runs, points,
+              corner ? "corner" : "straight", sum);
   return 0;
 }
 
@@ -66,9 +70,11 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "mht") == 0) return profile_mht(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (argc == 4 && std::strcmp(argv[1], "mht") == 0)
+    return profile_mht(std::atoi(argv[2]), std::atoi(argv[3]));
   if (argc == 5 && std::strcmp(argv[1], "kinkfit") == 0) {
-    return profile_kinkfit(std::atoi(argv[2]), std::strcmp(argv[3], "corner") == 0, std::atoi(argv[4]));
+    return profile_kinkfit(std::atoi(argv[2]), std::strcmp(argv[3], "corner") == 0,
+                           std::atoi(argv[4]));
   }
   return usage();
 }

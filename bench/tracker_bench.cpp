@@ -65,10 +65,15 @@ void BM_mht_update(benchmark::State& state) {
   const double updates = static_cast<double>(state.iterations());
   state.counters["dets"] = detections / updates;
   state.counters["confirmed"] = confirmed / updates;
-  state.counters["per_pair"] =
-      benchmark::Counter(detections * tracks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_pair"] = benchmark::Counter(
+      detections * tracks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_mht_update)->Arg(10)->Arg(30)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMicrosecond);
-
+BENCHMARK(BM_mht_update)
+    ->Arg(10)
+    ->Arg(30)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,8 +13,8 @@
 namespace {
 
 // Best (pairs, -cost) over all matchings of rows [r, rows) into unused columns.
-void search(const metrics::CostMatrix& c, size_t r, std::vector<bool>& used, size_t pairs, double cost,
-            size_t& best_pairs, double& best_cost) {
+void search(const metrics::CostMatrix& c, size_t r, std::vector<bool>& used, size_t pairs,
+            double cost, size_t& best_pairs, double& best_cost) {
   if (r == c.rows()) {
     if (pairs > best_pairs || (pairs == best_pairs && cost < best_cost)) {
       best_pairs = pairs;
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double total = 0.0, scale = 0.0;
   for (size_t r = 0; r < rows; ++r) {
     if (match[r] == metrics::kUnassigned) continue;
-    FUZZ_CHECK(match[r] < cols && cols_used.insert(match[r]).second, "column given twice or out of range");
+    FUZZ_CHECK(match[r] < cols && cols_used.insert(match[r]).second,
+               "column given twice or out of range");
     FUZZ_CHECK(std::isfinite(cost(r, match[r])), "forbidden pair used");
     ++pairs;
     total += cost(r, match[r]);

@@ -40,21 +40,36 @@ class FuzzInput {
   double number(double previous = 0.0) {
     const uint8_t sel = byte();
     switch (sel % 24) {
-      case 0: return std::numeric_limits<double>::quiet_NaN();
-      case 1: return std::numeric_limits<double>::infinity();
-      case 2: return -std::numeric_limits<double>::infinity();
-      case 3: return std::numeric_limits<double>::max();
-      case 4: return -std::numeric_limits<double>::max();
-      case 5: return 1e154;  // squares overflow to infinity
-      case 6: return std::numeric_limits<double>::denorm_min();
-      case 7: return std::numeric_limits<double>::min();
-      case 8: return 0.0;
-      case 9: return -0.0;
-      case 10: return 1.0;
-      case 11: return 4.0;
-      case 12: return 100.0;
-      case 13: return previous;
-      case 14: return std::nextafter(previous, std::numeric_limits<double>::infinity());
+      case 0:
+        return std::numeric_limits<double>::quiet_NaN();
+      case 1:
+        return std::numeric_limits<double>::infinity();
+      case 2:
+        return -std::numeric_limits<double>::infinity();
+      case 3:
+        return std::numeric_limits<double>::max();
+      case 4:
+        return -std::numeric_limits<double>::max();
+      case 5:
+        return 1e154;  // squares overflow to infinity
+      case 6:
+        return std::numeric_limits<double>::denorm_min();
+      case 7:
+        return std::numeric_limits<double>::min();
+      case 8:
+        return 0.0;
+      case 9:
+        return -0.0;
+      case 10:
+        return 1.0;
+      case 11:
+        return 4.0;
+      case 12:
+        return 100.0;
+      case 13:
+        return previous;
+      case 14:
+        return std::nextafter(previous, std::numeric_limits<double>::infinity());
       case 15: {
         uint64_t bits = 0;
         for (int i = 0; i < 8; ++i) bits = (bits << 8) | byte();
@@ -62,7 +77,8 @@ class FuzzInput {
         std::memcpy(&d, &bits, sizeof d);
         return d;
       }
-      case 16: return previous + static_cast<int16_t>(u16()) / 4096.0;
+      case 16:
+        return previous + static_cast<int16_t>(u16()) / 4096.0;
       default:
         // Plain values of the size people and walls have, in millimetres.
         return static_cast<int16_t>(u16()) / 1000.0;
@@ -76,11 +92,11 @@ class FuzzInput {
 };
 
 // A broken invariant is a finding: print it where the fuzzer shows it and stop there.
-#define FUZZ_CHECK(cond, ...)                                     \
-  do {                                                            \
-    if (!(cond)) {                                                \
-      std::fprintf(stderr, "invariant broken: " __VA_ARGS__);     \
-      std::fputc('\n', stderr);                                   \
-      std::abort();                                               \
-    }                                                             \
+#define FUZZ_CHECK(cond, ...)                                 \
+  do {                                                        \
+    if (!(cond)) {                                            \
+      std::fprintf(stderr, "invariant broken: " __VA_ARGS__); \
+      std::fputc('\n', stderr);                               \
+      std::abort();                                           \
+    }                                                         \
   } while (0)

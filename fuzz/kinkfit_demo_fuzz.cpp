@@ -30,7 +30,8 @@ struct MemoryStream {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // fmemopen refuses a zero-sized buffer; an empty stream is one byte consumed to EOF.
   static const char kNothing = ' ';
-  std::FILE* in = size ? fmemopen(const_cast<uint8_t*>(data), size, "r") : fmemopen(const_cast<char*>(&kNothing), 1, "r");
+  std::FILE* in = size ? fmemopen(const_cast<uint8_t*>(data), size, "r")
+                       : fmemopen(const_cast<char*>(&kNothing), 1, "r");
   if (!in) return 0;
   MemoryStream out, err;
   if (!out.f || !err.f) {
@@ -45,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (status == 0) {
     FUZZ_CHECK(e.empty(), "stderr written on success: %s", e.c_str());
     const std::string result = o.substr(std::strlen("Enter laser size: Enter laser points: "));
-    FUZZ_CHECK(result == "\n too much error in linear regression" || result.rfind("\n a1= ", 0) == 0,
-               "unexpected result line");
+    FUZZ_CHECK(
+        result == "\n too much error in linear regression" || result.rfind("\n a1= ", 0) == 0,
+        "unexpected result line");
   } else {
     FUZZ_CHECK(status == 1, "exit status %d", status);
     // One clear line on stderr, and no result line.

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int result = fit.linear_regression(scan, f[0], f[1], f[2], f[3], error);
   FUZZ_CHECK(result >= Ckinkfit::One_line && result <= Ckinkfit::Line_unknown, "result %d", result);
   // The error is an output of the two-line classification only.
-  FUZZ_CHECK(result == Ckinkfit::Two_lines || error == untouched, "error written for result %d", result);
+  FUZZ_CHECK(result == Ckinkfit::Two_lines || error == untouched, "error written for result %d",
+             result);
   if (result == Ckinkfit::Line_unknown) {
     for (double v : f) FUZZ_CHECK(v == untouched, "Line_unknown wrote a coefficient");
   }

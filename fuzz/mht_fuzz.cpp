@@ -42,7 +42,8 @@ void id_burst(FuzzInput& in, Cmht& mht, double& time) {
     time += 0.1;
     if (keeper) batch.emplace_back(-50.0, -50.0, time, 0, 1.0);
     // Far apart, so that none gates another's track.
-    for (int k = 0; k < kBurstBirths; ++k) batch.emplace_back(5.0 * (k % 64), 5.0 * (k / 64) + 1000.0 * r, time, 0, 1.0);
+    for (int k = 0; k < kBurstBirths; ++k)
+      batch.emplace_back(5.0 * (k % 64), 5.0 * (k / 64) + 1000.0 * r, time, 0, 1.0);
     mht.mht_update(batch);
     check_output(mht);
     batch.resize(keeper ? 1 : 0);
@@ -72,17 +73,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (; ops_left > 0 && !in.empty(); --ops_left) {
     const uint8_t code = in.byte();
     switch (code % 20) {
-      case 0: mht.set_threshold_distance(in.number(2.0)); break;
-      case 1: mht.set_threshold_confirmation_track(in.number(0.9)); break;
-      case 2: mht.set_laser_Pd(in.number(0.9)); break;
-      case 3: mht.set_laser_beta_ft(in.number(0.1)); break;
-      case 4: mht.set_laser_beta_nt(in.number(0.11)); break;
-      case 5: mht.set_laser_beta_no_detection(in.number(0.95)); break;
-      case 6: mht.set_laser_beta_track_no_confirmed(in.number(0.02)); break;
-      case 7: mht.set_increment_iteration_track_no_confirmed(in.number(0.003)); break;
-      case 8: mht.set_threshold_no_deteccion(in.number(0.5)); break;
-      case 9: mht.set_dt(in.number(0.1)); break;
-      case 10: mht.set_parameters_for_new_tracks(in.byte() & 1); break;
+      case 0:
+        mht.set_threshold_distance(in.number(2.0));
+        break;
+      case 1:
+        mht.set_threshold_confirmation_track(in.number(0.9));
+        break;
+      case 2:
+        mht.set_laser_Pd(in.number(0.9));
+        break;
+      case 3:
+        mht.set_laser_beta_ft(in.number(0.1));
+        break;
+      case 4:
+        mht.set_laser_beta_nt(in.number(0.11));
+        break;
+      case 5:
+        mht.set_laser_beta_no_detection(in.number(0.95));
+        break;
+      case 6:
+        mht.set_laser_beta_track_no_confirmed(in.number(0.02));
+        break;
+      case 7:
+        mht.set_increment_iteration_track_no_confirmed(in.number(0.003));
+        break;
+      case 8:
+        mht.set_threshold_no_deteccion(in.number(0.5));
+        break;
+      case 9:
+        mht.set_dt(in.number(0.1));
+        break;
+      case 10:
+        mht.set_parameters_for_new_tracks(in.byte() & 1);
+        break;
       case 11:
         // Only before the first scan, while gating against the births stays cheap.
         if (!burst_done && detections_left == kMaxDetections) {

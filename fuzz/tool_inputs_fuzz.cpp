@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 1: {
-        for (const Param_setting& p : read_params_file(path)) FUZZ_CHECK(!p.name.empty(), "empty parameter name");
+        for (const Param_setting& p : read_params_file(path))
+          FUZZ_CHECK(!p.name.empty(), "empty parameter name");
         break;
       }
       default: {

@@ -39,7 +39,8 @@ void read_everything(Ctrack& t) {
   volatile double sink = t.get_probability() + t.get_laser_distance() + t.get_threshold_distance();
   const Spose_cov p = t.get_kalman_update();
   sink = sink + p.x + p.y + p.cov_xx + p.cov_yy + p.cov_xy + p.theta + p.v + p.w + p.time_stamp;
-  sink = sink + t.get_idTracker() + t.get_track_confirmed() + t.is_initialized() + t.have_detection_laser();
+  sink = sink + t.get_idTracker() + t.get_track_confirmed() + t.is_initialized() +
+         t.have_detection_laser();
   sink = sink + t.get_threshold_distance_InTrack() + t.get_threshold_confirmation_track_InTrack() +
          t.get_laser_Pd_InTrack() + t.get_laser_beta_ft_InTrack() + t.get_laser_beta_nt_InTrack() +
          t.get_laser_beta_no_detection_InTrack() + t.get_laser_beta_track_no_confirmed_InTrack() +
@@ -52,22 +53,43 @@ void read_everything(Ctrack& t) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   std::unique_ptr<Ctrack> tracks[kTracks];
-  for (int i = 0; i < kTracks; ++i) tracks[i] = std::make_unique<Ctrack>(static_cast<int32_t>(in.u32()));
+  for (int i = 0; i < kTracks; ++i)
+    tracks[i] = std::make_unique<Ctrack>(static_cast<int32_t>(in.u32()));
 
   for (int op = 0; op < kMaxOps && !in.empty(); ++op) {
     const uint8_t code = in.byte();
     Ctrack& t = *tracks[code % kTracks];
     switch ((code / kTracks) % 30) {
-      case 0: t.set_threshold_distance_InTrack(in.number(2.0)); break;
-      case 1: t.set_threshold_confirmation_track_InTrack(in.number(0.9)); break;
-      case 2: t.set_laser_Pd_InTrack(in.number(0.9)); break;
-      case 3: t.set_laser_beta_ft_InTrack(in.number(0.1)); break;
-      case 4: t.set_laser_beta_nt_InTrack(in.number(0.11)); break;
-      case 5: t.set_laser_beta_no_detection_InTrack(in.number(0.95)); break;
-      case 6: t.set_laser_beta_track_no_confirmed_InTrack(in.number(0.02)); break;
-      case 7: t.set_increment_iteration_track_no_confirmed_InTrack(in.number(0.003)); break;
-      case 8: t.set_laser_distance(in.number(1.0)); break;
-      case 9: t.update_no_track(); break;
+      case 0:
+        t.set_threshold_distance_InTrack(in.number(2.0));
+        break;
+      case 1:
+        t.set_threshold_confirmation_track_InTrack(in.number(0.9));
+        break;
+      case 2:
+        t.set_laser_Pd_InTrack(in.number(0.9));
+        break;
+      case 3:
+        t.set_laser_beta_ft_InTrack(in.number(0.1));
+        break;
+      case 4:
+        t.set_laser_beta_nt_InTrack(in.number(0.11));
+        break;
+      case 5:
+        t.set_laser_beta_no_detection_InTrack(in.number(0.95));
+        break;
+      case 6:
+        t.set_laser_beta_track_no_confirmed_InTrack(in.number(0.02));
+        break;
+      case 7:
+        t.set_increment_iteration_track_no_confirmed_InTrack(in.number(0.003));
+        break;
+      case 8:
+        t.set_laser_distance(in.number(1.0));
+        break;
+      case 9:
+        t.update_no_track();
+        break;
       case 10: {
         const Spoint d = point(in);
         const Spose_cov p = pose(in);
@@ -95,12 +117,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         t.ini_track(d, type(in));
         break;
       }
-      case 15: t.calculation_of_distances_detectors(); break;
-      case 16: t.make_matrix_hipotesis_and_parameters_of_probabilities(); break;
-      case 17: t.make_probabilities(); break;
-      case 18: t.prune_probabilities(); break;
-      case 19: t.kalman_states(); break;
-      case 20: t.set_initialized(); break;
+      case 15:
+        t.calculation_of_distances_detectors();
+        break;
+      case 16:
+        t.make_matrix_hipotesis_and_parameters_of_probabilities();
+        break;
+      case 17:
+        t.make_probabilities();
+        break;
+      case 18:
+        t.prune_probabilities();
+        break;
+      case 19:
+        t.kalman_states();
+        break;
+      case 20:
+        t.set_initialized();
+        break;
       case 21: {
         // The manager's way in: a copy of a track carries its whole state.
         const int from = in.byte() % kTracks;
@@ -128,7 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         t.update_track(pose(in), Ctrack::Laser);
         break;
       }
-      default: read_everything(t); break;
+      default:
+        read_everything(t);
+        break;
     }
   }
   for (auto& t : tracks) read_everything(*t);

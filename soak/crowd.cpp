@@ -22,10 +22,18 @@ void CrowdSimulator::spawn() {
   const double along = unit(rng_) * opt_.side, target = unit(rng_) * opt_.side;
   double x0, y0, x1, y1;
   switch (edge) {
-    case 0: x0 = 0.0, y0 = along, x1 = opt_.side, y1 = target; break;
-    case 1: x0 = opt_.side, y0 = along, x1 = 0.0, y1 = target; break;
-    case 2: x0 = along, y0 = 0.0, x1 = target, y1 = opt_.side; break;
-    default: x0 = along, y0 = opt_.side, x1 = target, y1 = 0.0; break;
+    case 0:
+      x0 = 0.0, y0 = along, x1 = opt_.side, y1 = target;
+      break;
+    case 1:
+      x0 = opt_.side, y0 = along, x1 = 0.0, y1 = target;
+      break;
+    case 2:
+      x0 = along, y0 = 0.0, x1 = target, y1 = opt_.side;
+      break;
+    default:
+      x0 = along, y0 = opt_.side, x1 = target, y1 = 0.0;
+      break;
   }
   const double heading = std::atan2(y1 - y0, x1 - x0);
   const double v = speed(rng_);
@@ -65,15 +73,18 @@ const std::vector<CrowdDetection>& CrowdSimulator::next_scan() {
     if (unit(rng_) < opt_.pd) scan_.push_back({p.x + noise(rng_), p.y + noise(rng_), p.id});
   }
   std::poisson_distribution<int> clutter(opt_.clutter_mean);
-  for (int n = clutter(rng_); n > 0; --n) scan_.push_back({unit(rng_) * opt_.side, unit(rng_) * opt_.side, -1});
+  for (int n = clutter(rng_); n > 0; --n)
+    scan_.push_back({unit(rng_) * opt_.side, unit(rng_) * opt_.side, -1});
   if (unit(rng_) < opt_.non_finite_rate) {
-    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::infinity()};
     const double b = bad[static_cast<int>(unit(rng_) * 3) % 3];
     const double ok = unit(rng_) * opt_.side;
     // Anywhere in the batch, the first place included (whose time stamp the tracker reads).
     const size_t at = static_cast<size_t>(unit(rng_) * (scan_.size() + 1)) % (scan_.size() + 1);
-    const CrowdDetection d = unit(rng_) < 0.5 ? CrowdDetection{b, ok, -1} : CrowdDetection{ok, b, -1};
+    const CrowdDetection d =
+        unit(rng_) < 0.5 ? CrowdDetection{b, ok, -1} : CrowdDetection{ok, b, -1};
     scan_.insert(scan_.begin() + static_cast<std::ptrdiff_t>(at), d);
   }
   return scan_;

@@ -9,12 +9,12 @@
 #include <vector>
 
 struct CrowdOptions {
-  double side = 20.0;          // m, the scene is [0, side]^2
-  double mean_people = 8.0;    // people in the scene once it is steady
-  double scan_period = 0.1;    // s
-  double pd = 0.9;             // chance that a person present is detected in a scan
-  double sigma = 0.03;         // m, detection noise per axis
-  double clutter_mean = 1.5;   // false detections per scan, uniform over the scene
+  double side = 20.0;              // m, the scene is [0, side]^2
+  double mean_people = 8.0;        // people in the scene once it is steady
+  double scan_period = 0.1;        // s
+  double pd = 0.9;                 // chance that a person present is detected in a scan
+  double sigma = 0.03;             // m, detection noise per axis
+  double clutter_mean = 1.5;       // false detections per scan, uniform over the scene
   double non_finite_rate = 0.002;  // chance per scan of one NaN or infinite detection
   double empty_rate = 0.002;       // chance per scan that the detector reports nothing
   std::uint64_t seed = 1;

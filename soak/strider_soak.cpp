@@ -30,7 +30,8 @@ struct Options {
 const char kUsage[] =
     "usage: strider_soak [--updates N] [--interval N] [--seed N] [--people M] [--tolerance-kib K]\n"
     "  Runs one quiet tracker through N updates (default 1000000) of a simulated crowd of about\n"
-    "  M people (default 8), reporting live and confirmed tracks and resident memory every interval updates.\n"
+    "  M people (default 8), reporting live and confirmed tracks and resident memory every "
+    "interval updates.\n"
     "  Fails (exit 1) when one update confirms two tracks with the same id, or when resident\n"
     "  memory after the warm-up (the first tenth of a run of at least 10000 updates) rises more\n"
     "  than K KiB (default 1024) above its level at the end of the warm-up.\n";
@@ -57,7 +58,8 @@ double parse_positive(const char* option, const char* text) {
   char* end = nullptr;
   const double v = std::strtod(text, &end);
   if (end == text || *end != '\0' || errno == ERANGE || !(v > 0.0) || v > 1000.0) {
-    usage_error(std::string(option) + " needs a number above 0 and at most 1000, not '" + text + "'");
+    usage_error(std::string(option) + " needs a number above 0 and at most 1000, not '" + text +
+                "'");
   }
   return v;
 }
@@ -70,7 +72,8 @@ Options parse(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       std::exit(0);
     }
-    if (a != "--updates" && a != "--interval" && a != "--seed" && a != "--people" && a != "--tolerance-kib") {
+    if (a != "--updates" && a != "--interval" && a != "--seed" && a != "--people" &&
+        a != "--tolerance-kib") {
       usage_error("unknown option '" + a + "'");
     }
     if (i + 1 >= argc) usage_error(a + " needs a value");
@@ -124,8 +127,9 @@ int main(int argc, char** argv) {
   std::uint64_t confirmed_sum = 0, confirmed_max = 0, people_sum = 0, since_report = 0;
   std::uint64_t live_sum = 0, live_max = 0, live_max_ever = 0;
 
-  std::printf("%10s %10s %7s %10s %10s %10s %6s %9s %8s %8s %9s\n", "update", "time_s", "people", "confirmed",
-              "mean_conf", "max_conf", "live", "mean_live", "max_live", "restarts", "rss_kib");
+  std::printf("%10s %10s %7s %10s %10s %10s %6s %9s %8s %8s %9s\n", "update", "time_s", "people",
+              "confirmed", "mean_conf", "max_conf", "live", "mean_live", "max_live", "restarts",
+              "rss_kib");
   for (std::uint64_t u = 1; u <= opt.updates; ++u) {
     const std::vector<CrowdDetection>& scan = crowd.next_scan();
     batch.clear();
@@ -174,10 +178,11 @@ int main(int argc, char** argv) {
       if (u > warmup) peak_kib = std::max(peak_kib, rss);
       if (report) {
         const double n = static_cast<double>(since_report);
-        std::printf("%10" PRIu64 " %10.1f %7zu %10zu %10.2f %10" PRIu64 " %6" PRIu64 " %9.2f %8" PRIu64 " %8" PRIu64
-                    " %9ld\n",
-                    u, crowd.time(), crowd.people_present(), previous_ids.size(), static_cast<double>(confirmed_sum) / n,
-                    confirmed_max, live, static_cast<double>(live_sum) / n, live_max, restarts_seen, rss);
+        std::printf("%10" PRIu64 " %10.1f %7zu %10zu %10.2f %10" PRIu64 " %6" PRIu64
+                    " %9.2f %8" PRIu64 " %8" PRIu64 " %9ld\n",
+                    u, crowd.time(), crowd.people_present(), previous_ids.size(),
+                    static_cast<double>(confirmed_sum) / n, confirmed_max, live,
+                    static_cast<double>(live_sum) / n, live_max, restarts_seen, rss);
         std::fflush(stdout);
         confirmed_sum = 0;
         confirmed_max = 0;
@@ -188,20 +193,26 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("people entered %" PRIu64 ", mean present %.2f; detections %" PRIu64 ", empty scans %" PRIu64
-              "; highest confirmed id %d, counter restarts seen %" PRIu64 "; most live tracks %" PRIu64 "\n",
-              crowd.people_entered(), static_cast<double>(people_sum) / static_cast<double>(opt.updates),
-              detections, empty_batches, highest_ever, restarts_seen, live_max_ever);
+  std::printf("people entered %" PRIu64 ", mean present %.2f; detections %" PRIu64
+              ", empty scans %" PRIu64 "; highest confirmed id %d, counter restarts seen %" PRIu64
+              "; most live tracks %" PRIu64 "\n",
+              crowd.people_entered(),
+              static_cast<double>(people_sum) / static_cast<double>(opt.updates), detections,
+              empty_batches, highest_ever, restarts_seen, live_max_ever);
   if (baseline_kib < 0 || peak_kib < 0) {
-    std::printf("run too short for the memory check (it needs %" PRIu64 " updates)\n", 10 * kMinWarmup);
+    std::printf("run too short for the memory check (it needs %" PRIu64 " updates)\n",
+                10 * kMinWarmup);
     return 0;
   }
   const long growth = peak_kib - baseline_kib;
-  std::printf("resident memory: %ld KiB after warm-up, peak %ld KiB after it, growth %ld KiB (tolerance %" PRIu64
-              " KiB)\n",
-              baseline_kib, peak_kib, growth, opt.tolerance_kib);
+  std::printf(
+      "resident memory: %ld KiB after warm-up, peak %ld KiB after it, growth %ld KiB (tolerance "
+      "%" PRIu64 " KiB)\n",
+      baseline_kib, peak_kib, growth, opt.tolerance_kib);
   if (growth > static_cast<long>(opt.tolerance_kib)) {
-    std::fprintf(stderr, "strider_soak: resident memory grew by %ld KiB after warm-up (tolerance %" PRIu64 " KiB)\n",
+    std::fprintf(stderr,
+                 "strider_soak: resident memory grew by %ld KiB after warm-up (tolerance %" PRIu64
+                 " KiB)\n",
                  growth, opt.tolerance_kib);
     return 1;
   }

@@ -85,7 +85,8 @@ double squared_distance(double px, double py, const Sline_normal& line) {
 
 // Least-squares line through the included points of [first, last); returns the mean
 // squared perpendicular distance. Works on the caller's points so that no fit copies them.
-double fit_line(const Cpoint* first, const Cpoint* last, const Cpoint& center, double& a, double& b) {
+double fit_line(const Cpoint* first, const Cpoint* last, const Cpoint& center, double& a,
+                double& b) {
   double sumX = 0.0;
   double sumY = 0.0;
   double sumXY = 0.0;
@@ -136,8 +137,8 @@ double Ckinkfit::one_line_regression(std::vector<Cpoint> laser, double& a, doubl
   return fit_line(laser, laser_center_, a, b);
 }
 
-double Ckinkfit::two_lines_regression(std::vector<Cpoint> laser, double& a1, double& b1,
-                                      double& a2, double& b2) {
+double Ckinkfit::two_lines_regression(std::vector<Cpoint> laser, double& a1, double& b1, double& a2,
+                                      double& b2) {
   const std::size_t n = laser.size();
   const std::size_t h = n / 2;
   // Reused by every pass, so each pass fills them without allocating.

@@ -5,7 +5,7 @@
 
 // A planar point of a laser scan.
 class Cpoint {
-public:
+ public:
   Cpoint(double x_, double y_) : x(x_), y(y_) {}
 
   double x;
@@ -17,7 +17,7 @@ public:
 // fit. Nothing is kept between calls; degenerate input yields NaN values
 // rather than errors.
 class Ckinkfit {
-public:
+ public:
   enum linear_regression_result : std::int32_t {
     One_line = 0,
     Two_lines = 1,
@@ -42,17 +42,15 @@ public:
   // Corner fit: the leading points follow (a1, b1), the trailing ones
   // (a2, b2). Returns the pooled error of the last refinement pass; a2 = b2
   // = 0 means the second line was rejected as too noisy.
-  double two_lines_regression(std::vector<Cpoint> laser, double& a1, double& b1,
-                              double& a2, double& b2);
+  double two_lines_regression(std::vector<Cpoint> laser, double& a1, double& b1, double& a2,
+                              double& b2);
 
   // Classifies the points with y < 4.0. The outputs written depend on the
   // result: error only for Two_lines, nothing for Line_unknown.
-  linear_regression_result linear_regression(std::vector<Cpoint> laser,
-                                             double& a1_f, double& b1_f,
-                                             double& a2_f, double& b2_f,
-                                             double& error);
+  linear_regression_result linear_regression(std::vector<Cpoint> laser, double& a1_f, double& b1_f,
+                                             double& a2_f, double& b2_f, double& error);
 
-private:
+ private:
   double std_laser_noise_;
   Cpoint laser_center_;
   std::uint32_t max_iteration_;

@@ -35,8 +35,8 @@ DemoRun run_demo(const std::string& input) {
   const std::string out = base + "_out.txt";
   const std::string err = base + "_err.txt";
   std::ofstream(in, std::ios::binary) << input;
-  const std::string command = quoted(KINKFIT_DEMO_PATH) + " < " + quoted(in) + " > " +
-                              quoted(out) + " 2> " + quoted(err);
+  const std::string command =
+      quoted(KINKFIT_DEMO_PATH) + " < " + quoted(in) + " > " + quoted(out) + " 2> " + quoted(err);
   const int raw = std::system(command.c_str());
   const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   DemoRun run{read_file(out), read_file(err), status};
@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         DemoCase{"AllBeyondRange", "3\n1 4\n2 5\n3 6\n", kTooMuchError, "", 0},
         DemoCase{"EmptyInput", "", kTooMuchError, "", 0},
         DemoCase{"CountNotANumber", "many\n1 2\n", kTooMuchError, "", 0},
-        DemoCase{"TruncatedAfterX", "3\n1 2\n3",
-                 kPrompts, "kinkfit_demo: 3 laser points announced, but only 1 could be read\n", 1},
+        DemoCase{"TruncatedAfterX", "3\n1 2\n3", kPrompts,
+                 "kinkfit_demo: 3 laser points announced, but only 1 could be read\n", 1},
         DemoCase{"CoordinateNotANumber", "2\n1 2\nx 3\n", kPrompts,
                  "kinkfit_demo: 2 laser points announced, but only 1 could be read\n", 1},
         DemoCase{"HugeCount", "4294967295\n1 2\n3 4\n", kPrompts,

@@ -9,7 +9,8 @@ namespace {
 
 // Minimum-cost assignment of every row of a finite rows x cols matrix, rows <= cols.
 // Shortest augmenting paths with row and column potentials, O(rows^2 cols).
-std::vector<std::size_t> solve_full(const std::vector<double>& a, std::size_t rows, std::size_t cols) {
+std::vector<std::size_t> solve_full(const std::vector<double>& a, std::size_t rows,
+                                    std::size_t cols) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   // Index 0 is a virtual column that roots each search; rows and columns are 1-based.
   std::vector<double> u(rows + 1, 0.0);
@@ -75,7 +76,8 @@ std::vector<std::size_t> solve_assignment(const CostMatrix& cost) {
     for (std::size_t c = 0; c < cols; ++c) {
       const double x = at(r, c);
       if (!std::isfinite(x)) continue;
-      if (std::fabs(x) > kMaxAbsCost) throw std::invalid_argument("assignment cost too large in magnitude");
+      if (std::fabs(x) > kMaxAbsCost)
+        throw std::invalid_argument("assignment cost too large in magnitude");
       any_allowed = true;
       max_abs = std::max(max_abs, std::fabs(x));
     }

@@ -28,8 +28,8 @@ std::size_t fragmentations(const std::vector<bool>& matched) {
 }  // namespace
 
 void score_clear_mot(const std::vector<Frame>& frames, double threshold, MotSummary& s) {
-  std::map<int, int> last_track;                     // object id -> track id of its latest match, however old
-  std::map<int, int> previous_pairs;                 // object id -> track id, matched in the previous frame
+  std::map<int, int> last_track;      // object id -> track id of its latest match, however old
+  std::map<int, int> previous_pairs;  // object id -> track id, matched in the previous frame
   std::map<int, std::vector<bool>> matched_history;  // per object, per frame it is present
   double distance_sum = 0.0;
 

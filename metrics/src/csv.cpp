@@ -13,7 +13,8 @@ namespace metrics {
 namespace {
 
 constexpr std::array<std::string_view, 4> kColumns = {"time", "id", "x", "y"};
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // some spreadsheet exports start with it
+constexpr std::string_view kByteOrderMark =
+    "\xEF\xBB\xBF";  // some spreadsheet exports start with it
 enum Column : std::size_t { kTime, kId, kX, kY };
 
 std::string_view trim(std::string_view s) {
@@ -40,7 +41,9 @@ class Reader {
  public:
   explicit Reader(std::string name) : name_(std::move(name)) {}
 
-  [[noreturn]] void fail(const std::string& problem) const { throw ParseError(name_, line_, problem); }
+  [[noreturn]] void fail(const std::string& problem) const {
+    throw ParseError(name_, line_, problem);
+  }
 
   // Column positions from the header line.
   void read_header(std::string_view line) {
@@ -99,7 +102,8 @@ class Reader {
     int value = 0;
     const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), value);
     if (ec == std::errc::result_out_of_range) fail("id out of range: " + quoted(f));
-    if (ec != std::errc() || end != f.data() + f.size()) fail("not an integer in column id: " + quoted(f));
+    if (ec != std::errc() || end != f.data() + f.size())
+      fail("not an integer in column id: " + quoted(f));
     return value;
   }
 

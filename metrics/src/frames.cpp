@@ -14,7 +14,8 @@ constexpr double kFramesPerSecond = 1000.0;
 
 FrameKey frame_of(double time) {
   if (!std::isfinite(time) || std::fabs(time) > kMaxAbsTime) {
-    throw std::invalid_argument("time " + std::to_string(time) + " is not a finite time within range");
+    throw std::invalid_argument("time " + std::to_string(time) +
+                                " is not a finite time within range");
   }
   return static_cast<FrameKey>(std::llround(time * kFramesPerSecond));
 }
@@ -48,7 +49,8 @@ std::vector<Frame> group_frames(const std::vector<Observation>& truth,
   return ordered;
 }
 
-std::optional<double> distance_within(const Observation& a, const Observation& b, double threshold) {
+std::optional<double> distance_within(const Observation& a, const Observation& b,
+                                      double threshold) {
   const double dx = a.x - b.x;
   const double dy = a.y - b.y;
   const double d2 = dx * dx + dy * dy;

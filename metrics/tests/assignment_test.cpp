@@ -48,7 +48,8 @@ Quality measure(const CostMatrix& m, const std::vector<std::size_t>& col_of_row)
 }
 
 // The best matching by enumeration: most pairs first, then least cost.
-void enumerate(const CostMatrix& m, std::size_t r, std::vector<bool>& taken, Quality now, Quality& best) {
+void enumerate(const CostMatrix& m, std::size_t r, std::vector<bool>& taken, Quality now,
+               Quality& best) {
   if (r == m.rows()) {
     if (now.pairs > best.pairs || (now.pairs == best.pairs && now.cost < best.cost)) best = now;
     return;
@@ -90,7 +91,8 @@ TEST(Assignment, HandPickedCases) {
 TEST(Assignment, EmptySides) {
   EXPECT_TRUE(solve_assignment(CostMatrix(0, 0)).empty());
   EXPECT_TRUE(solve_assignment(CostMatrix(0, 3)).empty());
-  EXPECT_EQ(solve_assignment(CostMatrix(2, 0)), (std::vector<std::size_t>{kUnassigned, kUnassigned}));
+  EXPECT_EQ(solve_assignment(CostMatrix(2, 0)),
+            (std::vector<std::size_t>{kUnassigned, kUnassigned}));
 }
 
 TEST(Assignment, AgreesWithEnumerationOnRandomMatrices) {
@@ -101,7 +103,8 @@ TEST(Assignment, AgreesWithEnumerationOnRandomMatrices) {
     CostMatrix m(rng() % 6, rng() % 6);
     const double forbidden_share = unit(rng);
     for (std::size_t r = 0; r < m.rows(); ++r) {
-      for (std::size_t c = 0; c < m.cols(); ++c) m(r, c) = unit(rng) < forbidden_share ? X : cost(rng);
+      for (std::size_t c = 0; c < m.cols(); ++c)
+        m(r, c) = unit(rng) < forbidden_share ? X : cost(rng);
     }
     const Quality got = measure(m, solve_assignment(m));
     Quality best;
@@ -114,7 +117,8 @@ TEST(Assignment, AgreesWithEnumerationOnRandomMatrices) {
 
 TEST(Assignment, RejectsCostsTooLargeToPriceForbiddenPairs) {
   EXPECT_THROW(solve_assignment(matrix({{1e200, X}})), std::invalid_argument);
-  EXPECT_NO_THROW(solve_assignment(matrix({{metrics::kMaxAbsCost, X}, {X, -metrics::kMaxAbsCost}})));
+  EXPECT_NO_THROW(
+      solve_assignment(matrix({{metrics::kMaxAbsCost, X}, {X, -metrics::kMaxAbsCost}})));
 }
 
 }  // namespace

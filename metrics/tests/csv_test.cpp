@@ -40,7 +40,8 @@ TEST(Csv, ErrorsNameFileLineAndProblem) {
   const std::string header = "time,id,x,y\n";
   const std::vector<Case> cases = {
       {"", "f.csv: empty file (expected a header naming time, id, x, y)"},
-      {"0.0,1,2,3\n", "f.csv:1: header lacks column time (expected a header naming time, id, x, y)"},
+      {"0.0,1,2,3\n",
+       "f.csv:1: header lacks column time (expected a header naming time, id, x, y)"},
       {"time,id,x\n", "f.csv:1: header lacks column y (expected a header naming time, id, x, y)"},
       {"time,id,x,y,x\n", "f.csv:1: column x named twice in the header"},
       {header + "0,1,2,3\n0.4,1,abc,2\n", "f.csv:3: not a number in column x: 'abc'"},

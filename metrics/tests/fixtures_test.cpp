@@ -37,7 +37,8 @@ std::map<std::string, double> numbers_in(const std::string& path) {
     pos = end + 1;
     if (next == std::string::npos || json[next] != ':') continue;
     next = json.find_first_not_of(" \t\r\n", next + 1);
-    if (next == std::string::npos || !(json[next] == '-' || std::isdigit(static_cast<unsigned char>(json[next])))) {
+    if (next == std::string::npos ||
+        !(json[next] == '-' || std::isdigit(static_cast<unsigned char>(json[next])))) {
       continue;
     }
     out[key] = std::stod(json.substr(next));
@@ -106,7 +107,8 @@ TEST_P(Fixture, MatchesEveryExpectedValue) {
     }
   }
   for (const auto* table : {&counts(), &ratios()}) {
-    for (const auto& entry : *table) EXPECT_EQ(expected.count(entry.first), 1u) << "missing " << entry.first;
+    for (const auto& entry : *table)
+      EXPECT_EQ(expected.count(entry.first), 1u) << "missing " << entry.first;
   }
   ASSERT_EQ(s.gospa.size(), s.num_frames);
 }

@@ -69,7 +69,8 @@ Spose_cov Cperson_bhmip::pose_cov_propagation(double dt) {
 
   const double speed = std::hypot(s(2), s(3));
   const double heading = speed > 0.0 ? std::atan2(s(3), s(2)) : 0.0;
-  cache_pose_ = Spose_cov(s(0), s(1), time_stamp_ + dt, heading, speed, 0.0, P(0, 0), P(1, 1), P(0, 1));
+  cache_pose_ =
+      Spose_cov(s(0), s(1), time_stamp_ + dt, heading, speed, 0.0, P(0, 0), P(1, 1), P(0, 1));
   cache_dt_ = dt;
   cache_valid_ = true;
   return cache_pose_;
@@ -85,7 +86,8 @@ void Cperson_bhmip::observe(const SdetectionObservation& obs) {
   const Mat4 Pp = F * P * F.transpose() + Q;
 
   // Position-only measurement: H = [I 0].
-  const Eigen::Matrix2d S = Pp.topLeftCorner<2, 2>() + model_.observation_var * Eigen::Matrix2d::Identity();
+  const Eigen::Matrix2d S =
+      Pp.topLeftCorner<2, 2>() + model_.observation_var * Eigen::Matrix2d::Identity();
   const Eigen::Matrix<double, 4, 2> K = Pp.leftCols<2>() * S.inverse();
   const Eigen::Vector2d innovation(obs.x - sp(0), obs.y - sp(1));
   s = sp + K * innovation;

@@ -103,7 +103,8 @@ TEST(CovDist, PreCheckNeverRulesOutAPairBelowTheGate) {
   int checked_near_gate = 0;
   for (int i = 0; i < 200000; ++i) {
     const double c = uniform(1e-4, 2.0);
-    const Spose_cov track = at(uniform(-5, 5), uniform(-5, 5), c, uniform(1e-4, 2.0), uniform(-0.5, 0.5) * c);
+    const Spose_cov track =
+        at(uniform(-5, 5), uniform(-5, 5), c, uniform(1e-4, 2.0), uniform(-0.5, 0.5) * c);
     const Spose_cov detection = at(track.x + uniform(-3, 3), track.y + uniform(-3, 3));
     const double d = track.cov_dist(detection);
     // Gates just above, at and below the distance, and a spread of others.

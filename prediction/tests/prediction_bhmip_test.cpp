@@ -13,7 +13,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kScanPeriod = 0.4;
 
-void observe(Cprediction_bhmip& scene, std::vector<SdetectionObservation> obs) { scene.update_scene(obs); }
+void observe(Cprediction_bhmip& scene, std::vector<SdetectionObservation> obs) {
+  scene.update_scene(obs);
+}
 
 Spose_cov propagate(Cprediction_bhmip& scene, unsigned id, double dt) {
   Cperson_abstract* person = nullptr;
@@ -88,7 +90,8 @@ TEST(PredictionScene, CovarianceGrowsWithDtAndPropagationChangesNothing) {
 
 TEST(PredictionScene, ForgetsIdsAbsentFromTheLatestUpdate) {
   Cprediction_bhmip scene;
-  observe(scene, {SdetectionObservation(1, 0.0, 0, 0, 0, 0), SdetectionObservation(2, 0.0, 5, 5, 0, 0)});
+  observe(scene,
+          {SdetectionObservation(1, 0.0, 0, 0, 0, 0), SdetectionObservation(2, 0.0, 5, 5, 0, 0)});
   EXPECT_EQ(scene.size(), 2u);
   observe(scene, {SdetectionObservation(2, 0.4, 5, 5, 0, 0)});
   Cperson_abstract* person = nullptr;
@@ -102,7 +105,8 @@ TEST(PredictionScene, ForgetsIdsAbsentFromTheLatestUpdate) {
 TEST(PredictionScene, MemoryStaysBoundedOverManyIds) {
   Cprediction_bhmip scene;
   for (int k = 0; k < 5000; ++k) {
-    observe(scene, {SdetectionObservation(k, k * 0.1, k, 0, 0, 0), SdetectionObservation(k + 1, k * 0.1, k, 1, 0, 0)});
+    observe(scene, {SdetectionObservation(k, k * 0.1, k, 0, 0, 0),
+                    SdetectionObservation(k + 1, k * 0.1, k, 1, 0, 0)});
   }
   EXPECT_EQ(scene.size(), 2u);
 }
@@ -123,8 +127,9 @@ TEST(PredictionScene, NonFiniteObservationsPoisonNobody) {
   walk(scene, 4);
   const Spose_cov before = propagate(scene, 3, 0.4);
   const double t = 4 * kScanPeriod;
-  observe(scene, {SdetectionObservation(3, t, kNaN, 0, 0, 0), SdetectionObservation(9, t, kInf, 1, 0, 0),
-                  SdetectionObservation(5, t, 1, 1, 0, 0), SdetectionObservation(6, kNaN, 1, 1, 0, 0)});
+  observe(scene,
+          {SdetectionObservation(3, t, kNaN, 0, 0, 0), SdetectionObservation(9, t, kInf, 1, 0, 0),
+           SdetectionObservation(5, t, 1, 1, 0, 0), SdetectionObservation(6, kNaN, 1, 1, 0, 0)});
   // Known person kept unchanged, unknown ids with bad data not created, good ones unaffected.
   const Spose_cov after = propagate(scene, 3, 0.4);
   EXPECT_EQ(after.x, before.x);

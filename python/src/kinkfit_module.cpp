@@ -17,27 +17,30 @@ namespace {
 
 std::vector<Cpoint> to_scan(py::object points) {
   std::vector<Cpoint> scan;
-  strider_python::for_each_point<Cpoint>(points, "points", [&](double x, double y) { scan.emplace_back(x, y); });
+  strider_python::for_each_point<Cpoint>(points, "points",
+                                         [&](double x, double y) { scan.emplace_back(x, y); });
   return scan;
 }
 
 }  // namespace
 
 PYBIND11_MODULE(kinkfit, m) {
-  m.doc() = "Line fitting of 2D laser scans (libkinkfit): one line, or two lines meeting at a corner.";
+  m.doc() =
+      "Line fitting of 2D laser scans (libkinkfit): one line, or two lines meeting at a corner.";
 
   py::class_<Cpoint>(m, "Cpoint", "A planar point of a laser scan.")
       .def(py::init<double, double>(), py::arg("x"), py::arg("y"))
       .def_readwrite("x", &Cpoint::x)
       .def_readwrite("y", &Cpoint::y)
       .def("__repr__", [](const Cpoint& p) {
-        return "Cpoint(" + std::string(py::repr(py::float_(p.x))) + ", " + std::string(py::repr(py::float_(p.y))) +
-               ")";
+        return "Cpoint(" + std::string(py::repr(py::float_(p.x))) + ", " +
+               std::string(py::repr(py::float_(p.y))) + ")";
       });
 
-  py::class_<Ckinkfit> kinkfit(m, "Ckinkfit",
-                               "Fits y = a*x + b lines to one scan. Points are a list of Cpoint, a list of "
-                               "(x, y) pairs or an (N, 2) array.");
+  py::class_<Ckinkfit> kinkfit(
+      m, "Ckinkfit",
+      "Fits y = a*x + b lines to one scan. Points are a list of Cpoint, a list of "
+      "(x, y) pairs or an (N, 2) array.");
   py::enum_<Ckinkfit::linear_regression_result>(kinkfit, "linear_regression_result")
       .value("One_line", Ckinkfit::One_line)
       .value("Two_lines", Ckinkfit::Two_lines)
@@ -49,7 +52,8 @@ PYBIND11_MODULE(kinkfit, m) {
       .def_readwrite("laser_", &Ckinkfit::laser_)
       .def("get_std_laser_noise", &Ckinkfit::get_std_laser_noise)
       .def(
-          "get_laser_scan", [](Ckinkfit& self, py::object points) { self.get_laser_scan(to_scan(points)); },
+          "get_laser_scan",
+          [](Ckinkfit& self, py::object points) { self.get_laser_scan(to_scan(points)); },
           py::arg("points"), "Stores a copy of the scan in laser_.")
       .def(
           "one_line_regression",
@@ -76,6 +80,7 @@ PYBIND11_MODULE(kinkfit, m) {
             return std::make_tuple(result, a1, b1, a2, b2, error);
           },
           py::arg("points"),
-          "Classifies the scan: returns (result, a1, b1, a2, b2, error); values the result does not "
+          "Classifies the scan: returns (result, a1, b1, a2, b2, error); values the result does "
+          "not "
           "write are 0.0.");
 }

@@ -13,7 +13,9 @@ namespace strider_python {
 
 namespace py = pybind11;
 
-inline std::string type_name(py::handle h) { return py::str(py::type::handle_of(h).attr("__name__")); }
+inline std::string type_name(py::handle h) {
+  return py::str(py::type::handle_of(h).attr("__name__"));
+}
 
 // Calls add(x, y) once per point, in order.
 template <typename Point, typename Add>
@@ -27,7 +29,8 @@ void for_each_point(py::handle points, const char* what, Add add) {
     }
     if (array.ndim() != 2 || array.shape(1) != 2) {
       std::string shape = py::str(points.attr("shape"));
-      throw py::value_error(std::string(what) + ": expected an array of shape (N, 2), got shape " + shape);
+      throw py::value_error(std::string(what) + ": expected an array of shape (N, 2), got shape " +
+                            shape);
     }
     auto values = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(array);
     auto view = values.unchecked<2>();
@@ -36,7 +39,8 @@ void for_each_point(py::handle points, const char* what, Add add) {
   }
   if (py::isinstance<py::str>(points) || py::isinstance<py::bytes>(points) ||
       !py::isinstance<py::sequence>(points)) {
-    throw py::type_error(std::string(what) + ": expected an (N, 2) array or a list of points, got " +
+    throw py::type_error(std::string(what) +
+                         ": expected an (N, 2) array or a list of points, got " +
                          type_name(points));
   }
   auto sequence = py::reinterpret_borrow<py::sequence>(points);
@@ -53,7 +57,8 @@ void for_each_point(py::handle points, const char* what, Add add) {
     }
     auto pair = py::reinterpret_borrow<py::sequence>(item);
     if (pair.size() != 2) {
-      throw py::value_error(where + " has " + std::to_string(pair.size()) + " values, expected an (x, y) pair");
+      throw py::value_error(where + " has " + std::to_string(pair.size()) +
+                            " values, expected an (x, y) pair");
     }
     double xy[2];
     for (std::size_t k = 0; k < 2; ++k) {
@@ -62,8 +67,8 @@ void for_each_point(py::handle points, const char* what, Add add) {
       xy[k] = PyFloat_AsDouble(value.ptr());
       if (xy[k] == -1.0 && PyErr_Occurred()) {
         PyErr_Clear();
-        throw py::type_error(where + ": coordinate " + std::to_string(k) + " is of type " + type_name(value) +
-                             ", expected a number");
+        throw py::type_error(where + ": coordinate " + std::to_string(k) + " is of type " +
+                             type_name(value) + ", expected a number");
       }
     }
     add(xy[0], xy[1]);

@@ -23,10 +23,14 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const char* classification_name(Ckinkfit::linear_regression_result r) {
   switch (r) {
-    case Ckinkfit::One_line: return "One_line";
-    case Ckinkfit::Two_lines: return "Two_lines";
-    case Ckinkfit::Line_partial: return "Line_partial";
-    case Ckinkfit::Line_unknown: return "Line_unknown";
+    case Ckinkfit::One_line:
+      return "One_line";
+    case Ckinkfit::Two_lines:
+      return "Two_lines";
+    case Ckinkfit::Line_partial:
+      return "Line_partial";
+    case Ckinkfit::Line_unknown:
+      return "Line_unknown";
   }
   return "Line_unknown";
 }
@@ -34,7 +38,9 @@ const char* classification_name(Ckinkfit::linear_regression_result r) {
 struct Line {
   double a, b;  // y = a*x + b
 
-  double distance(const Cpoint& p) const { return std::abs(a * p.x - p.y + b) / std::hypot(a, 1.0); }
+  double distance(const Cpoint& p) const {
+    return std::abs(a * p.x - p.y + b) / std::hypot(a, 1.0);
+  }
   // Position of the foot of p along the line, from the point (0, b).
   double along(const Cpoint& p) const { return (p.x + a * (p.y - b)) / std::hypot(a, 1.0); }
   geometry_msgs::Point at(double s) const {
@@ -89,7 +95,8 @@ class KinkfitLinesNode {
 
   // Each line is drawn over the points that lie nearer to it than to the other line and
   // within inlier_distance of it; the fit itself gives infinite lines.
-  visualization_msgs::Marker line_marker(const std_msgs::Header& header, const std::vector<Cpoint>& points,
+  visualization_msgs::Marker line_marker(const std_msgs::Header& header,
+                                         const std::vector<Cpoint>& points,
                                          const std::vector<Line>& lines) const {
     visualization_msgs::Marker m;
     m.header = header;
@@ -123,7 +130,8 @@ class KinkfitLinesNode {
       m.colors.push_back(c);
     }
     // An empty LINE_LIST is an error in RViz; removing the marker clears the display instead.
-    m.action = m.points.empty() ? visualization_msgs::Marker::DELETE : visualization_msgs::Marker::ADD;
+    m.action =
+        m.points.empty() ? visualization_msgs::Marker::DELETE : visualization_msgs::Marker::ADD;
     return m;
   }
 

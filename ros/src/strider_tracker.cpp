@@ -32,15 +32,27 @@ struct TrackerParam {
 
 // The tracker's setters under their own names, so launch files read like the library's API.
 const TrackerParam kTrackerParams[] = {
-    {"threshold_distance", [](Cmht& m, double v) { m.set_threshold_distance(v); }, {0.0, kInf, true}},
-    {"threshold_confirmation_track", [](Cmht& m, double v) { m.set_threshold_confirmation_track(v); }, {0.0, 1.0, false}},
-    {"threshold_no_deteccion", [](Cmht& m, double v) { m.set_threshold_no_deteccion(v); }, {0.0, 1.0, false}},
+    {"threshold_distance",
+     [](Cmht& m, double v) { m.set_threshold_distance(v); },
+     {0.0, kInf, true}},
+    {"threshold_confirmation_track",
+     [](Cmht& m, double v) { m.set_threshold_confirmation_track(v); },
+     {0.0, 1.0, false}},
+    {"threshold_no_deteccion",
+     [](Cmht& m, double v) { m.set_threshold_no_deteccion(v); },
+     {0.0, 1.0, false}},
     {"laser_Pd", [](Cmht& m, double v) { m.set_laser_Pd(v); }, {0.0, 1.0, true}},
     {"laser_beta_ft", [](Cmht& m, double v) { m.set_laser_beta_ft(v); }, {0.0, kInf, false}},
     {"laser_beta_nt", [](Cmht& m, double v) { m.set_laser_beta_nt(v); }, {0.0, kInf, false}},
-    {"laser_beta_no_detection", [](Cmht& m, double v) { m.set_laser_beta_no_detection(v); }, {0.0, kInf, false}},
-    {"laser_beta_track_no_confirmed", [](Cmht& m, double v) { m.set_laser_beta_track_no_confirmed(v); }, {0.0, kInf, false}},
-    {"increment_iteration_track_no_confirmed", [](Cmht& m, double v) { m.set_increment_iteration_track_no_confirmed(v); }, {0.0, kInf, false}},
+    {"laser_beta_no_detection",
+     [](Cmht& m, double v) { m.set_laser_beta_no_detection(v); },
+     {0.0, kInf, false}},
+    {"laser_beta_track_no_confirmed",
+     [](Cmht& m, double v) { m.set_laser_beta_track_no_confirmed(v); },
+     {0.0, kInf, false}},
+    {"increment_iteration_track_no_confirmed",
+     [](Cmht& m, double v) { m.set_increment_iteration_track_no_confirmed(v); },
+     {0.0, kInf, false}},
 };
 
 // Chi-square quantile of 2 degrees of freedom at 95 %: the drawn ellipse holds the person
@@ -63,8 +75,9 @@ geometry_msgs::Quaternion yaw_quaternion(double yaw) {
 
 std_msgs::ColorRGBA track_color(int id) {
   // A fixed palette indexed by id keeps a person's colour across scans.
-  static const float palette[][3] = {{0.90f, 0.10f, 0.10f}, {0.10f, 0.45f, 0.90f}, {0.10f, 0.75f, 0.25f},
-                                     {0.95f, 0.60f, 0.05f}, {0.60f, 0.20f, 0.80f}, {0.05f, 0.75f, 0.75f}};
+  static const float palette[][3] = {{0.90f, 0.10f, 0.10f}, {0.10f, 0.45f, 0.90f},
+                                     {0.10f, 0.75f, 0.25f}, {0.95f, 0.60f, 0.05f},
+                                     {0.60f, 0.20f, 0.80f}, {0.05f, 0.75f, 0.75f}};
   const auto n = static_cast<int>(sizeof(palette) / sizeof(palette[0]));
   const int k = ((id % n) + n) % n;
   std_msgs::ColorRGBA c;
@@ -90,7 +103,8 @@ class StriderTrackerNode {
     // A deep queue: a bag played faster than real time must not lose scans, since every
     // dropped scan counts as a missed detection for all tracks.
     detections_sub_ = nh.subscribe("detections", 100, &StriderTrackerNode::on_detections, this);
-    for (const auto& p : params_) ROS_INFO("%s = %g", pnh_.resolveName(p.param->name).c_str(), p.value);
+    for (const auto& p : params_)
+      ROS_INFO("%s = %g", pnh_.resolveName(p.param->name).c_str(), p.value);
   }
 
  private:
@@ -116,7 +130,8 @@ class StriderTrackerNode {
     const double t = stamp.toSec();
     if (have_last_stamp_ && t < last_stamp_) {
       // A looping bag or a restarted simulation: old tracks would be propagated backwards.
-      ROS_WARN("detection time went back from %.3f to %.3f s; restarting the tracker", last_stamp_, t);
+      ROS_WARN("detection time went back from %.3f to %.3f s; restarting the tracker", last_stamp_,
+               t);
       reset_tracker();
     }
     have_last_stamp_ = true;
@@ -135,7 +150,8 @@ class StriderTrackerNode {
     publish(msg->header.frame_id, stamp, tracker_->get_persons_mht());
   }
 
-  void publish(const std::string& frame, const ros::Time& stamp, const std::vector<Strack>& tracks) {
+  void publish(const std::string& frame, const ros::Time& stamp,
+               const std::vector<Strack>& tracks) {
     std_msgs::Header header;
     header.stamp = stamp;
     header.frame_id = frame;
@@ -145,8 +161,10 @@ class StriderTrackerNode {
     sensor_msgs::PointCloud states;
     states.header = header;
     states.channels.resize(5);
-    const char* const channel_names[] = {"id", "probability_of_detection", "cov_xx", "cov_yy", "cov_xy"};
-    for (std::size_t c = 0; c < states.channels.size(); ++c) states.channels[c].name = channel_names[c];
+    const char* const channel_names[] = {"id", "probability_of_detection", "cov_xx", "cov_yy",
+                                         "cov_xy"};
+    for (std::size_t c = 0; c < states.channels.size(); ++c)
+      states.channels[c].name = channel_names[c];
     visualization_msgs::MarkerArray markers;
     std::set<int> ids;
 
@@ -161,7 +179,8 @@ class StriderTrackerNode {
       p.x = static_cast<float>(tr.x);
       p.y = static_cast<float>(tr.y);
       states.points.push_back(p);
-      const double values[] = {static_cast<double>(tr.id), tr.probability_of_detection, tr.cov_xx, tr.cov_yy, tr.cov_xy};
+      const double values[] = {static_cast<double>(tr.id), tr.probability_of_detection, tr.cov_xx,
+                               tr.cov_yy, tr.cov_xy};
       for (std::size_t c = 0; c < states.channels.size(); ++c)
         states.channels[c].values.push_back(static_cast<float>(values[c]));
 
@@ -170,7 +189,8 @@ class StriderTrackerNode {
     }
     for (int id : shown_ids_) {
       if (ids.count(id)) continue;
-      for (const char* ns : {kNsPerson, kNsLabel, kNsCovariance}) markers.markers.push_back(delete_marker(header, ns, id));
+      for (const char* ns : {kNsPerson, kNsLabel, kNsCovariance})
+        markers.markers.push_back(delete_marker(header, ns, id));
     }
     shown_ids_ = ids;
 
@@ -179,7 +199,8 @@ class StriderTrackerNode {
     markers_pub_.publish(markers);
   }
 
-  static visualization_msgs::Marker base_marker(const std_msgs::Header& header, const char* ns, int id) {
+  static visualization_msgs::Marker base_marker(const std_msgs::Header& header, const char* ns,
+                                                int id) {
     visualization_msgs::Marker m;
     m.header = header;
     m.ns = ns;
@@ -189,7 +210,8 @@ class StriderTrackerNode {
     return m;
   }
 
-  static visualization_msgs::Marker delete_marker(const std_msgs::Header& header, const char* ns, int id) {
+  static visualization_msgs::Marker delete_marker(const std_msgs::Header& header, const char* ns,
+                                                  int id) {
     visualization_msgs::Marker m = base_marker(header, ns, id);
     m.action = visualization_msgs::Marker::DELETE;
     return m;

@@ -84,8 +84,12 @@ int run_tracker(ros::NodeHandle& nh) {
       "track_markers", 100, [&](const visualization_msgs::MarkerArray::ConstPtr& m) {
         markers[m->markers.empty() ? last_sent : m->markers.front().header.stamp] = *m;
       });
-  if (!wait_for([&] { return det_pub.getNumSubscribers() > 0 && s1.getNumPublishers() > 0 &&
-                             s2.getNumPublishers() > 0 && s3.getNumPublishers() > 0; }, 20.0)) {
+  if (!wait_for(
+          [&] {
+            return det_pub.getNumSubscribers() > 0 && s1.getNumPublishers() > 0 &&
+                   s2.getNumPublishers() > 0 && s3.getNumPublishers() > 0;
+          },
+          20.0)) {
     fail("strider_tracker did not connect within 20 s");
     return 1;
   }
@@ -102,7 +106,8 @@ int run_tracker(ros::NodeHandle& nh) {
     const bool walking = k < walking_scans;
     // Two people walking side by side, 3 m apart, 0.5 m/s, with a little detector jitter.
     const double jitter = (k % 2 ? 0.02 : -0.02);
-    const std::vector<Person> people = {{0.5 + 0.1 * k, 1.5 + jitter}, {0.5 + 0.1 * k, -1.5 + jitter}};
+    const std::vector<Person> people = {{0.5 + 0.1 * k, 1.5 + jitter},
+                                        {0.5 + 0.1 * k, -1.5 + jitter}};
 
     geometry_msgs::PoseArray det;
     det.header.frame_id = frame;
@@ -136,7 +141,9 @@ int run_tracker(ros::NodeHandle& nh) {
     const auto* cyy = channel(st, "cov_yy");
     const auto* cxy = channel(st, "cov_xy");
     if (!ids_ch || !prob_ch || !cxx || !cyy || !cxy) {
-      fail(at + "track_states lacks one of the channels id, probability_of_detection, cov_xx, cov_yy, cov_xy");
+      fail(at +
+           "track_states lacks one of the channels id, probability_of_detection, cov_xx, cov_yy, "
+           "cov_xy");
       return 1;
     }
     const std::size_t n = poses.poses.size();
@@ -155,13 +162,15 @@ int run_tracker(ros::NodeHandle& nh) {
       if (std::hypot(pos.x - st.points[i].x, pos.y - st.points[i].y) > 1e-3)
         fail(at + str("track ", id, ": tracks and track_states give different positions"));
       const double p = (*prob_ch)[i], xx = (*cxx)[i], yy = (*cyy)[i], xy = (*cxy)[i];
-      if (!(p >= 0.0 && p <= 1.0)) fail(at + str("track ", id, ": probability ", p, " outside [0, 1]"));
+      if (!(p >= 0.0 && p <= 1.0))
+        fail(at + str("track ", id, ": probability ", p, " outside [0, 1]"));
       if (!(xx > 0.0 && yy > 0.0 && xx * yy - xy * xy >= -1e-9))
         fail(at + str("track ", id, ": covariance is not positive semi-definite"));
       if (walking) {
         int nearest = std::hypot(pos.x - people[0].x, pos.y - people[0].y) <
                               std::hypot(pos.x - people[1].x, pos.y - people[1].y)
-                          ? 0 : 1;
+                          ? 0
+                          : 1;
         const double d = std::hypot(pos.x - people[nearest].x, pos.y - people[nearest].y);
         if (d > 0.5) fail(at + str("track ", id, " is ", d, " m from the nearest person"));
         auto known = person_of_id.find(id);
@@ -176,7 +185,8 @@ int run_tracker(ros::NodeHandle& nh) {
     // Markers: one of each kind per track, labelled with its id; deletions for vanished ids.
     std::map<std::string, std::set<int>> added, deleted;
     for (const auto& m : ma.markers) {
-      if (m.header.frame_id != frame || m.header.stamp != t) fail(at + "marker with a wrong header");
+      if (m.header.frame_id != frame || m.header.stamp != t)
+        fail(at + "marker with a wrong header");
       if (m.action == visualization_msgs::Marker::ADD) {
         added[m.ns].insert(m.id);
         if (m.ns == "label" && m.text != std::to_string(m.id))
@@ -192,7 +202,8 @@ int run_tracker(ros::NodeHandle& nh) {
       if (!ids.count(id)) vanished.insert(id);
     for (const char* ns : {"person", "label", "covariance"}) {
       if (added[ns] != ids) fail(at + str("'", ns, "' markers do not match the tracks"));
-      if (deleted[ns] != vanished) fail(at + str("'", ns, "' deletions do not match the tracks that went"));
+      if (deleted[ns] != vanished)
+        fail(at + str("'", ns, "' deletions do not match the tracks that went"));
     }
 
     if (walking && k >= walking_scans - 5 && n == 2) ++scans_with_both;
@@ -204,12 +215,15 @@ int run_tracker(ros::NodeHandle& nh) {
     previous_ids = ids;
   }
 
-  if (scans_with_both != 5) fail("the two people were not both tracked over the last 5 walking scans");
+  if (scans_with_both != 5)
+    fail("the two people were not both tracked over the last 5 walking scans");
   for (int p = 0; p < 2; ++p)
-    if (ids_of[p].size() != 1) fail(str("person ", p, " was followed by ", ids_of[p].size(), " ids"));
+    if (ids_of[p].size() != 1)
+      fail(str("person ", p, " was followed by ", ids_of[p].size(), " ids"));
   if (!ids_of[0].empty() && ids_of[0] == ids_of[1]) fail("both people carry the same id");
   if (!gone) fail(str("tracks still present after ", max_empty_scans, " scans without detections"));
-  std::printf("tracker: ids seen %zu, tracks gone after %d empty scans\n", all_ids.size(), empty_scans - 1);
+  std::printf("tracker: ids seen %zu, tracks gone after %d empty scans\n", all_ids.size(),
+              empty_scans - 1);
   return failures ? 1 : 0;
 }
 
@@ -225,7 +239,8 @@ constexpr int kBeams = 2201;
 // A scan whose returns lie on the given segments, one beam per wanted point. The beam
 // nearest each point's bearing hits the segment's line, so the points stay exactly on it.
 // The other beams carry every kind of "no return" the node has to skip.
-sensor_msgs::LaserScan make_scan(const std::vector<Segment>& segs, double step, const ros::Time& t) {
+sensor_msgs::LaserScan make_scan(const std::vector<Segment>& segs, double step,
+                                 const ros::Time& t) {
   sensor_msgs::LaserScan s;
   s.header.frame_id = "laser";
   s.header.stamp = t;
@@ -234,8 +249,8 @@ sensor_msgs::LaserScan make_scan(const std::vector<Segment>& segs, double step, 
   s.angle_max = kAngleMin + (kBeams - 1) * kAngleInc;
   s.range_min = 0.05f;
   s.range_max = 30.0f;
-  const float no_return[] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                             0.0f, 40.0f};
+  const float no_return[] = {std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(), 0.0f, 40.0f};
   s.ranges.resize(kBeams);
   for (int i = 0; i < kBeams; ++i) s.ranges[i] = no_return[i % 4];
   for (const Segment& g : segs) {
@@ -243,9 +258,12 @@ sensor_msgs::LaserScan make_scan(const std::vector<Segment>& segs, double step, 
     for (int j = 0; j < count; ++j) {
       const double x = g.x_from + j * step;
       const double bearing = std::atan2(g.a * x + g.b, x);
-      const long i = std::lround((bearing - static_cast<double>(s.angle_min)) / static_cast<double>(s.angle_increment));
-      const double beam = static_cast<double>(s.angle_min) + static_cast<double>(i) * static_cast<double>(s.angle_increment);
-      s.ranges.at(static_cast<std::size_t>(i)) = static_cast<float>(g.b / (std::sin(beam) - g.a * std::cos(beam)));
+      const long i = std::lround((bearing - static_cast<double>(s.angle_min)) /
+                                 static_cast<double>(s.angle_increment));
+      const double beam = static_cast<double>(s.angle_min) +
+                          static_cast<double>(i) * static_cast<double>(s.angle_increment);
+      s.ranges.at(static_cast<std::size_t>(i)) =
+          static_cast<float>(g.b / (std::sin(beam) - g.a * std::cos(beam)));
     }
   }
   return s;
@@ -257,7 +275,8 @@ bool drawn(const visualization_msgs::Marker& m, const Segment& g) {
     const auto& p = m.points[i];
     const auto& q = m.points[i + 1];
     const double lo = std::min(p.x, q.x), hi = std::max(p.x, q.x);
-    const bool on_line = std::abs(p.y - (g.a * p.x + g.b)) < 0.02 && std::abs(q.y - (g.a * q.x + g.b)) < 0.02;
+    const bool on_line =
+        std::abs(p.y - (g.a * p.x + g.b)) < 0.02 && std::abs(q.y - (g.a * q.x + g.b)) < 0.02;
     if (on_line && std::abs(lo - g.x_from) < 0.03 && std::abs(hi - g.x_to) < 0.03) return true;
   }
   return false;
@@ -268,10 +287,15 @@ int run_lines(ros::NodeHandle& nh) {
   ByStamp<visualization_msgs::Marker> lines;
   std::vector<std::string> classes;
   auto s1 = nh.subscribe("lines", 10, &ByStamp<visualization_msgs::Marker>::on, &lines);
-  auto s2 = nh.subscribe<std_msgs::String>("line_classification", 10,
-                                          [&](const std_msgs::String::ConstPtr& m) { classes.push_back(m->data); });
-  if (!wait_for([&] { return scan_pub.getNumSubscribers() > 0 && s1.getNumPublishers() > 0 &&
-                             s2.getNumPublishers() > 0; }, 20.0)) {
+  auto s2 = nh.subscribe<std_msgs::String>(
+      "line_classification", 10,
+      [&](const std_msgs::String::ConstPtr& m) { classes.push_back(m->data); });
+  if (!wait_for(
+          [&] {
+            return scan_pub.getNumSubscribers() > 0 && s1.getNumPublishers() > 0 &&
+                   s2.getNumPublishers() > 0;
+          },
+          20.0)) {
     fail("kinkfit_lines did not connect within 20 s");
     return 1;
   }
@@ -297,18 +321,23 @@ int run_lines(ros::NodeHandle& nh) {
     }
     const auto& m = lines.msgs[t];
     const std::string at = str(cs.name, ": ");
-    if (classes[c] != cs.classification) fail(at + "classified as " + classes[c] + ", expected " + cs.classification);
+    if (classes[c] != cs.classification)
+      fail(at + "classified as " + classes[c] + ", expected " + cs.classification);
     if (m.header.frame_id != "laser") fail(at + "marker not in the scan's frame");
     if (cs.segments.empty()) {
-      if (m.action != visualization_msgs::Marker::DELETE) fail(at + "expected the line marker to be deleted");
+      if (m.action != visualization_msgs::Marker::DELETE)
+        fail(at + "expected the line marker to be deleted");
       continue;
     }
-    if (m.type != visualization_msgs::Marker::LINE_LIST || m.action != visualization_msgs::Marker::ADD)
+    if (m.type != visualization_msgs::Marker::LINE_LIST ||
+        m.action != visualization_msgs::Marker::ADD)
       fail(at + "expected an added LINE_LIST marker");
     if (m.points.size() != 2 * cs.segments.size())
       fail(at + str(m.points.size() / 2, " segments drawn, expected ", cs.segments.size()));
     for (const Segment& g : cs.segments)
-      if (!drawn(m, g)) fail(at + str("no segment along y = ", g.a, " x + ", g.b, " from x = ", g.x_from, " to ", g.x_to));
+      if (!drawn(m, g))
+        fail(at + str("no segment along y = ", g.a, " x + ", g.b, " from x = ", g.x_from, " to ",
+                      g.x_to));
   }
   std::printf("lines: %zu scans checked\n", cases.size());
   return failures ? 1 : 0;
@@ -317,7 +346,8 @@ int run_lines(ros::NodeHandle& nh) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ros::init(argc, argv, "scenario_check", ros::init_options::AnonymousName | ros::init_options::NoSigintHandler);
+  ros::init(argc, argv, "scenario_check",
+            ros::init_options::AnonymousName | ros::init_options::NoSigintHandler);
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode != "tracker" && mode != "lines") {
     std::fprintf(stderr, "usage: scenario_check tracker|lines\n");

@@ -14,7 +14,8 @@ std::string Arguments::value_of(const std::string& option) {
 double Arguments::number_of(const std::string& option) {
   const std::string text = value_of(option);
   double value = 0.0;
-  if (!parse_double(text, value)) throw Usage_error(option + " needs a number, got \"" + text + "\"");
+  if (!parse_double(text, value))
+    throw Usage_error(option + " needs a number, got \"" + text + "\"");
   return value;
 }
 
@@ -27,7 +28,8 @@ bool Arguments::take_setting(std::vector<Param_setting>& settings) {
   }
   if (peek() == "--params") {
     take();
-    for (Param_setting& s : read_params_file(value_of("--params"))) settings.push_back(std::move(s));
+    for (Param_setting& s : read_params_file(value_of("--params")))
+      settings.push_back(std::move(s));
     return true;
   }
   return false;

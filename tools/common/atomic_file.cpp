@@ -2,10 +2,10 @@
 
 #include "input_error.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 Atomic_file::Atomic_file(const std::string& path)
     : path_(path), temp_path_(path + ".tmp." + std::to_string(::getpid())) {

@@ -17,10 +17,12 @@ std::string expected_header() { return "time,x,y[,type[,probability]]"; }
 std::vector<Scan> read_detections_csv(const std::string& path) {
   Text_reader reader(path);
   std::string line;
-  if (!reader.next(line)) throw Input_error(path, 1, "empty file, expected header " + expected_header());
+  if (!reader.next(line))
+    throw Input_error(path, 1, "empty file, expected header " + expected_header());
 
   const std::vector<std::string_view> header = split(line, ',');
-  bool header_ok = header.size() >= kRequired.size() && header.size() <= kRequired.size() + kOptional.size();
+  bool header_ok =
+      header.size() >= kRequired.size() && header.size() <= kRequired.size() + kOptional.size();
   for (std::size_t i = 0; header_ok && i < header.size(); ++i) {
     const std::string& want = i < kRequired.size() ? kRequired[i] : kOptional[i - kRequired.size()];
     header_ok = trim(header[i]) == want;
@@ -33,9 +35,11 @@ std::vector<Scan> read_detections_csv(const std::string& path) {
     if (trim(line).empty()) continue;
     const std::vector<std::string_view> fields = split(line, ',');
     if (fields.size() != columns)
-      throw reader.error("expected " + std::to_string(columns) + " fields, found " + std::to_string(fields.size()));
+      throw reader.error("expected " + std::to_string(columns) + " fields, found " +
+                         std::to_string(fields.size()));
     double time = 0.0;
-    if (!parse_double(fields[0], time)) throw reader.error("time is not a number: \"" + std::string(fields[0]) + "\"");
+    if (!parse_double(fields[0], time))
+      throw reader.error("time is not a number: \"" + std::string(fields[0]) + "\"");
     if (!scans.empty() && time < scans.back().time)
       throw reader.error("time " + std::string(trim(fields[0])) + " goes back");
     if (scans.empty() || time != scans.back().time) scans.push_back(Scan{time, {}});
@@ -43,8 +47,10 @@ std::vector<Scan> read_detections_csv(const std::string& path) {
     const bool no_detection = trim(fields[1]).empty() && trim(fields[2]).empty();
     if (no_detection) continue;
     Detection detection;
-    if (!parse_double(fields[1], detection.x)) throw reader.error("x is not a number: \"" + std::string(fields[1]) + "\"");
-    if (!parse_double(fields[2], detection.y)) throw reader.error("y is not a number: \"" + std::string(fields[2]) + "\"");
+    if (!parse_double(fields[1], detection.x))
+      throw reader.error("x is not a number: \"" + std::string(fields[1]) + "\"");
+    if (!parse_double(fields[2], detection.y))
+      throw reader.error("y is not a number: \"" + std::string(fields[2]) + "\"");
     if (columns > 3 && !trim(fields[3]).empty() && !parse_int(fields[3], detection.type))
       throw reader.error("type is not an integer: \"" + std::string(fields[3]) + "\"");
     if (columns > 4 && !trim(fields[4]).empty() && !parse_double(fields[4], detection.probability))

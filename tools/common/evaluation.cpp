@@ -20,8 +20,8 @@ void check_scan_count(const Sequence& loaded, double step) {
   const double scans = span / step;
   if (!(scans <= kMaxScans)) {
     std::ostringstream message;
-    message << "the sequence spans " << span << " s: at one scan every " << step << " s that is more than "
-            << kMaxScans << " scans";
+    message << "the sequence spans " << span << " s: at one scan every " << step
+            << " s that is more than " << kMaxScans << " scans";
     throw std::runtime_error(message.str());
   }
 }
@@ -46,9 +46,9 @@ Eval_run evaluate_sequence(const Sequence& loaded, const Eval_config& config) {
 
 const std::vector<Bundled_sequence>& bundled_sequences() {
   static const std::vector<Bundled_sequence> all = {
-      {"eth", "ewap_seq_eth_obsmat.txt"},   {"hotel", "ewap_seq_hotel_obsmat.txt"},
-      {"zara01", "crowds_zara01.txt"},      {"zara02", "crowds_zara02.txt"},
-      {"students001", "students001.txt"},   {"students003", "students003.txt"},
+      {"eth", "ewap_seq_eth_obsmat.txt"}, {"hotel", "ewap_seq_hotel_obsmat.txt"},
+      {"zara01", "crowds_zara01.txt"},    {"zara02", "crowds_zara02.txt"},
+      {"students001", "students001.txt"}, {"students003", "students003.txt"},
   };
   return all;
 }

@@ -9,5 +9,6 @@ class Input_error : public std::runtime_error {
   // Line 0 stands for the source as a whole (a file that cannot be opened, a --set
   // option) and is left out of the message.
   Input_error(const std::string& file, int line, const std::string& problem)
-      : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + problem) {}
+      : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
+                           problem) {}
 };

@@ -6,7 +6,8 @@
 
 class Progress {
  public:
-  explicit Progress(std::string task) : task_(std::move(task)), start_(std::chrono::steady_clock::now()) {}
+  explicit Progress(std::string task)
+      : task_(std::move(task)), start_(std::chrono::steady_clock::now()) {}
   void report(std::size_t done, std::size_t total, const std::string& what);
 
  private:

@@ -5,11 +5,13 @@
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kMantissaScale = 1.0 / 9007199254740992.0;  // 2^-53
-constexpr int kMantissaShift = 11;                          // 64 - 53 bits
-constexpr int kPoissonCap = 10000;                          // bounds the loop for absurd means
+constexpr int kMantissaShift = 11;                           // 64 - 53 bits
+constexpr int kPoissonCap = 10000;                           // bounds the loop for absurd means
 }  // namespace
 
-double Portable_random::uniform() { return static_cast<double>(engine_() >> kMantissaShift) * kMantissaScale; }
+double Portable_random::uniform() {
+  return static_cast<double>(engine_() >> kMantissaShift) * kMantissaScale;
+}
 
 double Portable_random::normal() {
   const double u1 = 1.0 - uniform();  // in (0, 1], so the logarithm is finite

@@ -51,7 +51,8 @@ void check_param_names(const std::vector<Param_setting>& settings) {
       throw Input_error(s.source, s.line, "unknown parameter \"" + s.name + "\"");
 }
 
-std::vector<Track_frame> replay(const std::vector<Scan>& scans, const std::vector<Param_setting>& settings) {
+std::vector<Track_frame> replay(const std::vector<Scan>& scans,
+                                const std::vector<Param_setting>& settings) {
   check_param_names(settings);
   Cmht tracker;
   tracker.set_console_output(false);
@@ -71,7 +72,8 @@ std::vector<Track_frame> replay(const std::vector<Scan>& scans, const std::vecto
   std::vector<Sdetection> batch;
   for (const Scan& scan : scans) {
     batch.clear();
-    for (const Detection& d : scan.detections) batch.emplace_back(d.x, d.y, scan.time, d.type, d.probability);
+    for (const Detection& d : scan.detections)
+      batch.emplace_back(d.x, d.y, scan.time, d.type, d.probability);
     tracker.mht_update(batch, scan.time);
     Track_frame frame{scan.time, {}};
     for (const Strack& t : tracker.get_persons_mht())
@@ -97,6 +99,6 @@ void write_tracks_csv(std::ostream& out, const std::vector<Track_frame>& frames)
   out << "time,id,x,y,cov_xx,cov_yy,cov_xy,probability\n" << std::setprecision(10);
   for (const Track_frame& f : frames)
     for (const Track_estimate& t : f.tracks)
-      out << f.time << ',' << t.id << ',' << t.x << ',' << t.y << ',' << t.cov_xx << ',' << t.cov_yy << ','
-          << t.cov_xy << ',' << t.probability << '\n';
+      out << f.time << ',' << t.id << ',' << t.x << ',' << t.y << ',' << t.cov_xx << ',' << t.cov_yy
+          << ',' << t.cov_xy << ',' << t.probability << '\n';
 }

@@ -32,7 +32,8 @@ void check_param_names(const std::vector<Param_setting>& settings);
 
 // One quiet tracker, given the settings in order (later ones win) for every track it
 // creates, updated once per scan at the scan's time.
-std::vector<Track_frame> replay(const std::vector<Scan>& scans, const std::vector<Param_setting>& settings);
+std::vector<Track_frame> replay(const std::vector<Scan>& scans,
+                                const std::vector<Param_setting>& settings);
 
 // Ids and positions only, one frame per scan.
 Sequence positions_of(const std::vector<Track_frame>& frames);

@@ -11,7 +11,8 @@
 std::vector<metrics::Observation> observations_of(const Sequence& sequence);
 Sequence sequence_of(const std::vector<metrics::Observation>& observations);
 
-metrics::MotSummary score(const Sequence& truth, const Sequence& tracks, double threshold = metrics::kDefaultThreshold);
+metrics::MotSummary score(const Sequence& truth, const Sequence& tracks,
+                          double threshold = metrics::kDefaultThreshold);
 
 // Ground truth / tracks CSV "time,id,x,y": read through the metrics library, written here.
 Sequence read_positions_csv(const std::string& path);

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-std::vector<Scan> simulate_detections(const Sequence& truth, const Detector_model& model, std::uint64_t seed) {
+std::vector<Scan> simulate_detections(const Sequence& truth, const Detector_model& model,
+                                      std::uint64_t seed) {
   Portable_random random(seed);
   Extent box;
   box.add(truth);

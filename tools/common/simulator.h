@@ -15,4 +15,5 @@ constexpr std::uint64_t kDefaultSeed = 1;
 
 // One scan per frame. False detections are uniform over the bounding box of all
 // persons of the sequence. The same inputs and seed give the same scans.
-std::vector<Scan> simulate_detections(const Sequence& truth, const Detector_model& model, std::uint64_t seed);
+std::vector<Scan> simulate_detections(const Sequence& truth, const Detector_model& model,
+                                      std::uint64_t seed);

@@ -38,8 +38,8 @@ std::string colour_of(int id) {
 void write_paths(std::ostream& out, const Paths& paths, const Mapping& m, bool truth) {
   for (const auto& [id, points] : paths) {
     const std::string colour = truth ? "#555" : colour_of(id);
-    out << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\"" << (truth ? 1.0 : 1.6) << '"'
-        << (truth ? " stroke-dasharray=\"4,3\"" : "") << " points=\"";
+    out << "<polyline fill=\"none\" stroke=\"" << colour << "\" stroke-width=\""
+        << (truth ? 1.0 : 1.6) << '"' << (truth ? " stroke-dasharray=\"4,3\"" : "") << " points=\"";
     for (const auto& [x, y] : points) out << m.px(x) << ',' << m.py(y) << ' ';
     out << "\"/>\n";
     if (!truth && !points.empty())
@@ -65,8 +65,8 @@ void write_svg(std::ostream& out, const Plot_input& input) {
   const double height = 2.0 * kMarginPx + span_y * m.scale;
 
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidthPx << "\" height=\"" << height
-      << "\" viewBox=\"0 0 " << kWidthPx << ' ' << height << "\">\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidthPx << "\" height=\""
+      << height << "\" viewBox=\"0 0 " << kWidthPx << ' ' << height << "\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   if (input.detections) {
     out << "<g fill=\"#888\" fill-opacity=\"0.25\">\n";
@@ -78,8 +78,9 @@ void write_svg(std::ostream& out, const Plot_input& input) {
   if (input.truth) write_paths(out, paths_of(*input.truth), m, true);
   if (input.tracks) write_paths(out, paths_of(*input.tracks), m, false);
   // Scale bar of one metre, bottom left.
-  out << "<line x1=\"" << kMarginPx << "\" y1=\"" << height - kMarginPx / 2 << "\" x2=\"" << kMarginPx + m.scale
-      << "\" y2=\"" << height - kMarginPx / 2 << "\" stroke=\"black\" stroke-width=\"2\"/>\n"
+  out << "<line x1=\"" << kMarginPx << "\" y1=\"" << height - kMarginPx / 2 << "\" x2=\""
+      << kMarginPx + m.scale << "\" y2=\"" << height - kMarginPx / 2
+      << "\" stroke=\"black\" stroke-width=\"2\"/>\n"
       << "<text x=\"" << kMarginPx + m.scale + 4 << "\" y=\"" << height - kMarginPx / 2 + 4
       << "\" font-size=\"10\">1 m</text>\n"
       << "</svg>\n";

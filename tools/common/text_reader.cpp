@@ -72,8 +72,8 @@ bool parse_int(std::string_view field, int& value) {
   errno = 0;
   char* end = nullptr;
   const long parsed = std::strtol(text.c_str(), &end, 10);
-  if (end != text.c_str() + text.size() || errno == ERANGE || parsed < std::numeric_limits<int>::min() ||
-      parsed > std::numeric_limits<int>::max())
+  if (end != text.c_str() + text.size() || errno == ERANGE ||
+      parsed < std::numeric_limits<int>::min() || parsed > std::numeric_limits<int>::max())
     return false;
   value = static_cast<int>(parsed);
   return true;

@@ -21,7 +21,9 @@ class Text_reader {
   const std::string& path() const { return path_; }
 
   // An Input_error at the current line.
-  Input_error error(const std::string& problem) const { return Input_error(path_, line_number_, problem); }
+  Input_error error(const std::string& problem) const {
+    return Input_error(path_, line_number_, problem);
+  }
 
  private:
   std::string path_;

@@ -35,16 +35,20 @@ std::vector<Row> read_rows(const std::string& path) {
     if (columns == 0) {
       columns = fields.size();
       if (columns != kObsmatColumns && columns != kUcyColumns)
-        throw reader.error("expected 8 columns (frame id x z y vx vz vy) or 4 (frame id x y), found " +
-                           std::to_string(columns));
+        throw reader.error(
+            "expected 8 columns (frame id x z y vx vz vy) or 4 (frame id x y), found " +
+            std::to_string(columns));
     }
     if (fields.size() != columns)
-      throw reader.error("expected " + std::to_string(columns) + " columns, found " + std::to_string(fields.size()));
+      throw reader.error("expected " + std::to_string(columns) + " columns, found " +
+                         std::to_string(fields.size()));
     double values[kObsmatColumns];
     for (std::size_t i = 0; i < columns; ++i)
-      if (!parse_double(fields[i], values[i])) throw reader.error("not a number: \"" + std::string(fields[i]) + "\"");
+      if (!parse_double(fields[i], values[i]))
+        throw reader.error("not a number: \"" + std::string(fields[i]) + "\"");
     const double id = values[1];
-    if (id != std::floor(id) || std::fabs(id) > 1e9) throw reader.error("person id is not an integer");
+    if (id != std::floor(id) || std::fabs(id) > 1e9)
+      throw reader.error("person id is not an integer");
     const double y = columns == kObsmatColumns ? values[4] : values[3];
     rows.push_back(Row{values[0], static_cast<int>(id), values[2], y});
   }
@@ -82,7 +86,8 @@ Sequence load_trajectories(const std::string& path) {
   // A file where nobody is seen twice has no step; its frames are taken as annotation steps.
   const double seconds_per_frame = step > 0.0 ? kAnnotationStep / step : kAnnotationStep;
   std::map<double, std::vector<Labelled_point>> by_time;
-  for (const Row& row : rows) by_time[row.frame * seconds_per_frame].push_back(Labelled_point{row.id, row.x, row.y});
+  for (const Row& row : rows)
+    by_time[row.frame * seconds_per_frame].push_back(Labelled_point{row.id, row.x, row.y});
   return to_sequence(by_time);
 }
 
@@ -90,7 +95,8 @@ Sequence resample(const Sequence& sequence, double step) {
   if (sequence.empty() || !(step > 0.0)) return sequence;
   std::map<int, std::vector<Stamped_point>> tracks;
   for (const Frame& frame : sequence)
-    for (const Labelled_point& p : frame.points) tracks[p.id].push_back(Stamped_point{frame.time, p.x, p.y});
+    for (const Labelled_point& p : frame.points)
+      tracks[p.id].push_back(Stamped_point{frame.time, p.x, p.y});
 
   const double origin = sequence.front().time;
   // Grid times are rounded to a millionth of a step so that equal times compare equal.
@@ -102,7 +108,8 @@ Sequence resample(const Sequence& sequence, double step) {
   std::map<long, std::vector<Labelled_point>> by_index;
   for (const auto& [id, points] : tracks) {
     std::size_t segment = 0;
-    for (long k = grid_index(points.front().time, true); k <= grid_index(points.back().time, false); ++k) {
+    for (long k = grid_index(points.front().time, true); k <= grid_index(points.back().time, false);
+         ++k) {
       const double t = origin + static_cast<double>(k) * step;
       while (segment + 1 < points.size() && points[segment + 1].time < t) ++segment;
       const Stamped_point& a = points[segment];
@@ -114,7 +121,8 @@ Sequence resample(const Sequence& sequence, double step) {
   }
   Sequence out;
   out.reserve(by_index.size());
-  for (const auto& [k, points] : by_index) out.push_back(Frame{origin + static_cast<double>(k) * step, points});
+  for (const auto& [k, points] : by_index)
+    out.push_back(Frame{origin + static_cast<double>(k) * step, points});
   return out;
 }
 
@@ -137,7 +145,8 @@ Sequence fill_gaps(const Sequence& sequence, double step) {
       const double previous = out.back().time;
       const long missing = std::lround((frame.time - previous) / step) - 1;
       if (frame.time - previous > kGapFactor * step)
-        for (long k = 1; k <= missing; ++k) out.push_back(Frame{previous + static_cast<double>(k) * step, {}});
+        for (long k = 1; k <= missing; ++k)
+          out.push_back(Frame{previous + static_cast<double>(k) * step, {}});
     }
     out.push_back(frame);
   }

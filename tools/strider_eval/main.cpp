@@ -10,10 +10,9 @@
 #include "scoring.h"
 #include "search.h"
 #include "svg_plot.h"
-#include "tool_main.h"
 #include "table.h"
+#include "tool_main.h"
 #include "trajectories.h"
-
 
 #include <cmath>
 #include <filesystem>
@@ -71,30 +70,43 @@ Options parse(int argc, char** argv) {
   while (!args.done()) {
     if (args.take_setting(options.config.settings)) continue;
     const std::string arg = args.take();
-    if (arg == "--pd") detector.pd = args.number_of(arg);
-    else if (arg == "--sigma") detector.sigma = args.number_of(arg);
-    else if (arg == "--clutter") detector.clutter = args.number_of(arg);
-    else if (arg == "--seed") options.config.seed = seed_of(args.number_of(arg));
-    else if (arg == "--step") options.config.step = args.number_of(arg);
-    else if (arg == "--threshold") options.config.threshold = args.number_of(arg);
-    else if (arg == "--plot") options.plot = args.value_of(arg);
-    else if (arg == "--all") options.all = true;
-    else if (arg == "-h" || arg == "--help") throw Usage_error("");
-    else if (arg.size() > 1 && arg[0] == '-') throw Usage_error("unknown option " + arg);
-    else options.files.push_back(arg);
+    if (arg == "--pd")
+      detector.pd = args.number_of(arg);
+    else if (arg == "--sigma")
+      detector.sigma = args.number_of(arg);
+    else if (arg == "--clutter")
+      detector.clutter = args.number_of(arg);
+    else if (arg == "--seed")
+      options.config.seed = seed_of(args.number_of(arg));
+    else if (arg == "--step")
+      options.config.step = args.number_of(arg);
+    else if (arg == "--threshold")
+      options.config.threshold = args.number_of(arg);
+    else if (arg == "--plot")
+      options.plot = args.value_of(arg);
+    else if (arg == "--all")
+      options.all = true;
+    else if (arg == "-h" || arg == "--help")
+      throw Usage_error("");
+    else if (arg.size() > 1 && arg[0] == '-')
+      throw Usage_error("unknown option " + arg);
+    else
+      options.files.push_back(arg);
   }
   if (!(detector.pd >= 0.0 && detector.pd <= 1.0)) throw Usage_error("--pd must lie in [0, 1]");
   if (!(detector.sigma >= 0.0)) throw Usage_error("--sigma must not be negative");
-  if (!(detector.clutter >= 0.0 && detector.clutter <= kMaxClutter)) throw Usage_error("--clutter must lie in [0, 100]");
+  if (!(detector.clutter >= 0.0 && detector.clutter <= kMaxClutter))
+    throw Usage_error("--clutter must lie in [0, 100]");
   if (!(options.config.step >= 0.0)) throw Usage_error("--step must not be negative");
   if (!(options.config.threshold > 0.0)) throw Usage_error("--threshold must be positive");
 
   std::size_t wanted = 1;
-  if (options.command == "score" || options.command == "simulate") wanted = options.command == "score" ? 2 : 3;
+  if (options.command == "score" || options.command == "simulate")
+    wanted = options.command == "score" ? 2 : 3;
   if (options.command.empty() && options.all) wanted = 0;
   if (options.files.size() != wanted)
-    throw Usage_error("expected " + std::to_string(wanted) + " file argument" + (wanted == 1 ? "" : "s") + ", got " +
-                      std::to_string(options.files.size()));
+    throw Usage_error("expected " + std::to_string(wanted) + " file argument" +
+                      (wanted == 1 ? "" : "s") + ", got " + std::to_string(options.files.size()));
   if (options.all && !options.plot.empty()) throw Usage_error("--plot needs a single sequence");
   return options;
 }
@@ -113,7 +125,8 @@ void evaluate(const Options& options) {
     for (const Bundled_sequence& s : bundled_sequences())
       sequences.push_back(Bundled_sequence{s.name, bundled_data_dir() + "/" + s.file});
   } else {
-    sequences.push_back(Bundled_sequence{std::filesystem::path(options.files[0]).stem().string(), options.files[0]});
+    sequences.push_back(Bundled_sequence{std::filesystem::path(options.files[0]).stem().string(),
+                                         options.files[0]});
   }
   Progress progress("strider_eval");
   std::vector<Table_row> rows;
@@ -129,12 +142,14 @@ void evaluate(const Options& options) {
 void score_files(const Options& options) {
   const Sequence truth = read_positions_csv(options.files[0]);
   const Sequence tracks = read_positions_csv(options.files[1]);
-  print_table(std::cout, {Table_row{options.files[1], score(truth, tracks, options.config.threshold)}}, false);
+  print_table(std::cout,
+              {Table_row{options.files[1], score(truth, tracks, options.config.threshold)}}, false);
 }
 
 void simulate(const Options& options) {
   const Sequence truth = scanned_truth(load_trajectories(options.files[0]), options.config.step);
-  const std::vector<Scan> scans = simulate_detections(truth, options.config.detector, options.config.seed);
+  const std::vector<Scan> scans =
+      simulate_detections(truth, options.config.detector, options.config.seed);
   Atomic_file detections(options.files[1]);
   write_detections_csv(detections.stream(), scans);
   Atomic_file truth_file(options.files[2]);
@@ -148,10 +163,14 @@ void simulate(const Options& options) {
 int main(int argc, char** argv) {
   return run_tool("strider_eval", kUsage, [&] {
     const Options options = parse(argc, argv);
-    if (options.command == "score") score_files(options);
-    else if (options.command == "simulate") simulate(options);
-    else if (options.command == "search") run_search(options.config, options.files[0]);
-    else evaluate(options);
+    if (options.command == "score")
+      score_files(options);
+    else if (options.command == "simulate")
+      simulate(options);
+    else if (options.command == "search")
+      run_search(options.config, options.files[0]);
+    else
+      evaluate(options);
     std::cout.flush();
     return std::cout ? 0 : kBadInput;
   });

@@ -57,7 +57,8 @@ struct Result {
 
 std::vector<Param_setting> settings_of(const Point& point) {
   std::vector<Param_setting> settings;
-  for (const auto& [name, value] : point) settings.push_back(Param_setting{name, value, "search", 0});
+  for (const auto& [name, value] : point)
+    settings.push_back(Param_setting{name, value, "search", 0});
   return settings;
 }
 
@@ -68,8 +69,8 @@ double objective_of(const metrics::MotSummary& s) {
 }
 
 // Runs every (point, sequence) pair on all cores.
-std::vector<Result> evaluate_points(const std::vector<Point>& points, const std::vector<Prepared>& sequences,
-                                    double threshold) {
+std::vector<Result> evaluate_points(const std::vector<Point>& points,
+                                    const std::vector<Prepared>& sequences, double threshold) {
   const std::size_t tasks = points.size() * sequences.size();
   std::vector<metrics::MotSummary> summaries(tasks);
   std::atomic<std::size_t> next{0};
@@ -77,10 +78,12 @@ std::vector<Result> evaluate_points(const std::vector<Point>& points, const std:
     for (std::size_t t = next++; t < tasks; t = next++) {
       const Point& point = points[t / sequences.size()];
       const Prepared& sequence = sequences[t % sequences.size()];
-      summaries[t] = score(sequence.truth, positions_of(replay(sequence.scans, settings_of(point))), threshold);
+      summaries[t] = score(sequence.truth, positions_of(replay(sequence.scans, settings_of(point))),
+                           threshold);
     }
   };
-  const unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), static_cast<unsigned>(tasks)));
+  const unsigned threads =
+      std::max(1u, std::min(std::thread::hardware_concurrency(), static_cast<unsigned>(tasks)));
   std::vector<std::thread> pool;
   for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker);
   for (std::thread& t : pool) t.join();
@@ -115,7 +118,8 @@ void run_search(const Eval_config& config, const std::string& out_path) {
   check_param_names(config.settings);
   std::vector<Prepared> sequences;
   for (const Bundled_sequence& s : bundled_sequences()) {
-    Sequence truth = scanned_truth(load_trajectories(bundled_data_dir() + "/" + s.file), config.step);
+    Sequence truth =
+        scanned_truth(load_trajectories(bundled_data_dir() + "/" + s.file), config.step);
     std::vector<Scan> scans = simulate_detections(truth, config.detector, config.seed);
     sequences.push_back(Prepared{s.name, std::move(truth), std::move(scans)});
   }
@@ -171,14 +175,15 @@ void run_search(const Eval_config& config, const std::string& out_path) {
   Atomic_file out(out_path);
   std::ostringstream step;
   step << config.step;
-  out.stream() << "# Found by: strider_eval search" << (config.step > 0.0 ? " --step " + step.str() : "")
-               << " (seed " << config.seed << ", pd " << config.detector.pd << ", sigma " << config.detector.sigma
-               << ", clutter " << config.detector.clutter << ")\n"
-               << "# starting from the tracker defaults with" << describe_settings(config.settings) << "\n"
-               << "# Coordinate search over fixed grids on all bundled sequences, maximising the mean of\n"
-               << "# (MOTA + IDF1) / 2; " << evaluations << " parameter sets tried. Objective "
-               << std::setprecision(4) << default_result.objective << " at the start, " << best_result.objective
-               << " found.\n#\n";
+  out.stream()
+      << "# Found by: strider_eval search" << (config.step > 0.0 ? " --step " + step.str() : "")
+      << " (seed " << config.seed << ", pd " << config.detector.pd << ", sigma "
+      << config.detector.sigma << ", clutter " << config.detector.clutter << ")\n"
+      << "# starting from the tracker defaults with" << describe_settings(config.settings) << "\n"
+      << "# Coordinate search over fixed grids on all bundled sequences, maximising the mean of\n"
+      << "# (MOTA + IDF1) / 2; " << evaluations << " parameter sets tried. Objective "
+      << std::setprecision(4) << default_result.objective << " at the start, "
+      << best_result.objective << " found.\n#\n";
   std::istringstream lines(tables.str());
   for (std::string line; std::getline(lines, line);) out.stream() << "# " << line << '\n';
   out.stream() << '\n' << std::setprecision(6);

@@ -30,9 +30,12 @@ Figures figures_of(const metrics::MotSummary& s) {
 // The name column widens to the longest name, so the figures stay in their columns.
 void print_line(std::ostream& out, int name_width, const std::string& name, const Figures& f) {
   char figures[256];
-  std::snprintf(figures, sizeof figures, " %6.3f %6.3f %6.3f %6.3f %6.3f %7.0f %7.0f %5.0f %5.0f %4.0f %4.0f %6.3f\n",
-                f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]);
-  out << name << std::string(name.size() < static_cast<std::size_t>(name_width) ? name_width - name.size() : 0, ' ')
+  std::snprintf(figures, sizeof figures,
+                " %6.3f %6.3f %6.3f %6.3f %6.3f %7.0f %7.0f %5.0f %5.0f %4.0f %4.0f %6.3f\n", f[0],
+                f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]);
+  out << name
+      << std::string(
+             name.size() < static_cast<std::size_t>(name_width) ? name_width - name.size() : 0, ' ')
       << figures;
 }
 

@@ -9,12 +9,10 @@
 #include "svg_plot.h"
 #include "tool_main.h"
 
-
 #include <iostream>
 #include <optional>
 
 namespace {
-
 
 const char* const kUsage =
     "usage: strider_track [options] DETECTIONS.csv\n"
@@ -40,13 +38,20 @@ Options parse(int argc, char** argv) {
   while (!args.done()) {
     if (args.take_setting(options.settings)) continue;
     const std::string arg = args.take();
-    if (arg == "-o") options.output = args.value_of(arg);
-    else if (arg == "--plot") options.plot = args.value_of(arg);
-    else if (arg == "--truth") options.truth = args.value_of(arg);
-    else if (arg == "-h" || arg == "--help") throw Usage_error("");
-    else if (arg.size() > 1 && arg[0] == '-') throw Usage_error("unknown option " + arg);
-    else if (options.input.empty()) options.input = arg;
-    else throw Usage_error("more than one input file");
+    if (arg == "-o")
+      options.output = args.value_of(arg);
+    else if (arg == "--plot")
+      options.plot = args.value_of(arg);
+    else if (arg == "--truth")
+      options.truth = args.value_of(arg);
+    else if (arg == "-h" || arg == "--help")
+      throw Usage_error("");
+    else if (arg.size() > 1 && arg[0] == '-')
+      throw Usage_error("unknown option " + arg);
+    else if (options.input.empty())
+      options.input = arg;
+    else
+      throw Usage_error("more than one input file");
   }
   if (options.input.empty()) throw Usage_error("no detections file given");
   return options;

@@ -16,41 +16,49 @@ struct Bad_input {
   const char* program;
   const char* detections;  // written to in.csv
   const char* params;      // written to params.txt
-  const char* args;        // after the program; the tracks always go to -o out.csv for strider_track
-  const char* expected;    // prefix of the one stderr line
+  const char* args;      // after the program; the tracks always go to -o out.csv for strider_track
+  const char* expected;  // prefix of the one stderr line
 };
 
 const char* const kGood = "time,x,y\n0,1,1\n";
 const char* const kGoodParams = "# comment\n\nlaser_Pd=0.8\n";
 
 const std::vector<Bad_input> kCases = {
-    {"no_header", STRIDER_TRACK, "0,1,1\n0.4,1,1\n", kGoodParams, "-o out.csv in.csv", "in.csv:1: bad header"},
+    {"no_header", STRIDER_TRACK, "0,1,1\n0.4,1,1\n", kGoodParams, "-o out.csv in.csv",
+     "in.csv:1: bad header"},
     {"empty_file", STRIDER_TRACK, "", kGoodParams, "-o out.csv in.csv", "in.csv:1: empty file"},
-    {"wrong_header", STRIDER_TRACK, "time,y,x\n0,1,1\n", kGoodParams, "-o out.csv in.csv", "in.csv:1: bad header"},
-    {"non_number", STRIDER_TRACK, "time,x,y\n0,1,1\n0.4,1.2,abc\n", kGoodParams, "-o out.csv in.csv",
-     "in.csv:3: y is not a number"},
-    {"half_empty_row", STRIDER_TRACK, "time,x,y\n0,,1\n", kGoodParams, "-o out.csv in.csv", "in.csv:2: x is not"},
-    {"field_count", STRIDER_TRACK, "time,x,y,type\n0,1,1\n", kGoodParams, "-o out.csv in.csv", "in.csv:2: expected 4"},
-    {"time_goes_back", STRIDER_TRACK, "time,x,y\n0,1,1\n0.8,1,1\n\n0.4,1,1\n", kGoodParams, "-o out.csv in.csv",
-     "in.csv:5: time 0.4 goes back"},
+    {"wrong_header", STRIDER_TRACK, "time,y,x\n0,1,1\n", kGoodParams, "-o out.csv in.csv",
+     "in.csv:1: bad header"},
+    {"non_number", STRIDER_TRACK, "time,x,y\n0,1,1\n0.4,1.2,abc\n", kGoodParams,
+     "-o out.csv in.csv", "in.csv:3: y is not a number"},
+    {"half_empty_row", STRIDER_TRACK, "time,x,y\n0,,1\n", kGoodParams, "-o out.csv in.csv",
+     "in.csv:2: x is not"},
+    {"field_count", STRIDER_TRACK, "time,x,y,type\n0,1,1\n", kGoodParams, "-o out.csv in.csv",
+     "in.csv:2: expected 4"},
+    {"time_goes_back", STRIDER_TRACK, "time,x,y\n0,1,1\n0.8,1,1\n\n0.4,1,1\n", kGoodParams,
+     "-o out.csv in.csv", "in.csv:5: time 0.4 goes back"},
     {"unknown_param_file", STRIDER_TRACK, kGood, "# tuned\nlaser_Pd=0.8\nlaser_pd=0.8\n",
      "--params params.txt -o out.csv in.csv", "params.txt:3: unknown parameter \"laser_pd\""},
-    {"param_not_number", STRIDER_TRACK, kGood, "laser_Pd=high\n", "--params params.txt -o out.csv in.csv",
-     "params.txt:1: value of laser_Pd is not a number"},
+    {"param_not_number", STRIDER_TRACK, kGood, "laser_Pd=high\n",
+     "--params params.txt -o out.csv in.csv", "params.txt:1: value of laser_Pd is not a number"},
     {"unknown_param_set", STRIDER_TRACK, kGood, kGoodParams, "--set gate=1 -o out.csv in.csv",
      "--set: unknown parameter \"gate\""},
-    {"unknown_motion_param", STRIDER_TRACK, kGood, kGoodParams, "--set motion_accel=1 -o out.csv in.csv",
-     "--set: unknown parameter \"motion_accel\""},
-    {"unreadable_detections", STRIDER_TRACK, kGood, kGoodParams, "-o out.csv missing.csv", "missing.csv: cannot open"},
+    {"unknown_motion_param", STRIDER_TRACK, kGood, kGoodParams,
+     "--set motion_accel=1 -o out.csv in.csv", "--set: unknown parameter \"motion_accel\""},
+    {"unreadable_detections", STRIDER_TRACK, kGood, kGoodParams, "-o out.csv missing.csv",
+     "missing.csv: cannot open"},
     {"unreadable_params", STRIDER_TRACK, kGood, kGoodParams, "--params nope.txt -o out.csv in.csv",
      "nope.txt: cannot open"},
-    {"bad_truth", STRIDER_TRACK, kGood, kGoodParams, "--truth in.csv --plot out.svg -o out.csv in.csv", "in.csv:1"},
+    {"bad_truth", STRIDER_TRACK, kGood, kGoodParams,
+     "--truth in.csv --plot out.svg -o out.csv in.csv", "in.csv:1"},
     {"eval_trajectory_not_number", STRIDER_EVAL, "1 1 2.0 3.0\n11 1 2.5 x\n", kGoodParams, "in.csv",
      "in.csv:2: not a number"},
-    {"eval_trajectory_layout", STRIDER_EVAL, "1 1 2.0\n", kGoodParams, "in.csv", "in.csv:1: expected 8 columns"},
-    {"eval_unknown_param", STRIDER_EVAL, "1 1 2.0 3.0\n", "laser_Pd=0.8\nPd=1\n", "--params params.txt in.csv",
-     "params.txt:2: unknown parameter"},
-    {"score_unreadable", STRIDER_EVAL, kGood, kGoodParams, "score missing.csv in.csv", "missing.csv"},
+    {"eval_trajectory_layout", STRIDER_EVAL, "1 1 2.0\n", kGoodParams, "in.csv",
+     "in.csv:1: expected 8 columns"},
+    {"eval_unknown_param", STRIDER_EVAL, "1 1 2.0 3.0\n", "laser_Pd=0.8\nPd=1\n",
+     "--params params.txt in.csv", "params.txt:2: unknown parameter"},
+    {"score_unreadable", STRIDER_EVAL, kGood, kGoodParams, "score missing.csv in.csv",
+     "missing.csv"},
 };
 
 void PrintTo(const Bad_input& c, std::ostream* out) { *out << c.name; }
@@ -71,12 +79,16 @@ TEST_P(Input_errors, OneLineNamingFileAndLineExitTwoNoOutput) {
   // Neither the outputs nor their temporary files remain.
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string file = entry.path().filename().string();
-    EXPECT_TRUE(file == "in.csv" || file == "params.txt" || file == "stdout.txt" || file == "stderr.txt") << file;
+    EXPECT_TRUE(file == "in.csv" || file == "params.txt" || file == "stdout.txt" ||
+                file == "stderr.txt")
+        << file;
   }
   std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, Input_errors, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Bad_input>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Bad_input>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

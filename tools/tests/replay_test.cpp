@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr double kScan = 0.4;    // s
-constexpr double kSpeed = 1.2;   // m/s along x
+constexpr double kScan = 0.4;   // s
+constexpr double kSpeed = 1.2;  // m/s along x
 constexpr int kScans = 60;
-constexpr int kEmptyScan = 45;   // one scan without any detection
+constexpr int kEmptyScan = 45;  // one scan without any detection
 
 struct Track_row {
   double time, x, y;
@@ -26,8 +26,10 @@ std::string walking_person_csv() {
   csv << "time,x,y,type,probability\n";
   for (int k = 0; k < kScans; ++k) {
     const double t = k * kScan;
-    if (k == kEmptyScan) csv << t << ",,,,\n";
-    else csv << t << ',' << kSpeed * t + 0.02 * ((k % 3) - 1) << ",2.0,0,0.9\n";
+    if (k == kEmptyScan)
+      csv << t << ",,,,\n";
+    else
+      csv << t << ',' << kSpeed * t + 0.02 * ((k % 3) - 1) << ",2.0,0,0.9\n";
   }
   return csv.str();
 }
@@ -52,7 +54,8 @@ std::vector<Track_row> parse_tracks(const std::string& csv) {
 TEST(Replay, OnePersonGetsOneConfirmedTrackWithStableId) {
   const std::string dir = scratch_dir("replay");
   write_text(dir + "/walk.csv", walking_person_csv());
-  write_text(dir + "/fast.txt", "# confirm after a few detections\nlaser_beta_track_no_confirmed=0.2\n");
+  write_text(dir + "/fast.txt",
+             "# confirm after a few detections\nlaser_beta_track_no_confirmed=0.2\n");
   const Program_result r =
       run_program(STRIDER_TRACK, "--params fast.txt -o tracks.csv --plot walk.svg walk.csv", dir);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -73,7 +76,8 @@ TEST(Replay, OnePersonGetsOneConfirmedTrackWithStableId) {
   EXPECT_LE(*times.begin(), 5 * kScan);
   const long first_scan = std::lround(*times.begin() / kScan);
   EXPECT_EQ(static_cast<long>(times.size()), kScans - first_scan);
-  EXPECT_NE(read_text(dir + "/walk.svg").find(">" + std::to_string(*ids.begin()) + "</text>"), std::string::npos);
+  EXPECT_NE(read_text(dir + "/walk.svg").find(">" + std::to_string(*ids.begin()) + "</text>"),
+            std::string::npos);
 }
 
 TEST(Replay, DefaultsNeedManyDetectionsToConfirm) {
@@ -92,13 +96,15 @@ TEST(Replay, MotionModelKeysReachTheScene) {
   const std::string dir = scratch_dir("replay_motion");
   write_text(dir + "/walk.csv", walking_person_csv());
   write_text(dir + "/fast.txt", "laser_beta_track_no_confirmed=0.2\n");
-  write_text(dir + "/motion.txt",
-             "laser_beta_track_no_confirmed=0.2\nmotion_accel_noise=0.5\nmotion_observation_var=0.01\n"
-             "motion_initial_speed_var=2\nmotion_walking_speed=1.3\nmotion_speed_relax_time=0\n"
-             "motion_moving_speed=0.5\n");
+  write_text(
+      dir + "/motion.txt",
+      "laser_beta_track_no_confirmed=0.2\nmotion_accel_noise=0.5\nmotion_observation_var=0.01\n"
+      "motion_initial_speed_var=2\nmotion_walking_speed=1.3\nmotion_speed_relax_time=0\n"
+      "motion_moving_speed=0.5\n");
   const Program_result base = run_program(STRIDER_TRACK, "--params fast.txt walk.csv", dir);
   const Program_result tuned = run_program(STRIDER_TRACK, "--params motion.txt walk.csv", dir);
-  const Program_result set = run_program(STRIDER_TRACK, "--params fast.txt --set motion_accel_noise=0.5 walk.csv", dir);
+  const Program_result set =
+      run_program(STRIDER_TRACK, "--params fast.txt --set motion_accel_noise=0.5 walk.csv", dir);
   ASSERT_EQ(base.status, 0) << base.err;
   ASSERT_EQ(tuned.status, 0) << tuned.err;
   ASSERT_EQ(set.status, 0) << set.err;

@@ -10,7 +10,8 @@ struct Program_result {
 };
 
 // args is appended to the program path as written (the tests quote nothing).
-Program_result run_program(const std::string& program, const std::string& args, const std::string& dir);
+Program_result run_program(const std::string& program, const std::string& args,
+                           const std::string& dir);
 
 // A fresh, empty folder under the system's temporary folder.
 std::string scratch_dir(const std::string& name);

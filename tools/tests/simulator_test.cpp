@@ -1,7 +1,7 @@
 // The simulated detector: reproducible for a seed, and true to its model.
 
-#include "detections_csv.h"
 #include "simulator.h"
+#include "detections_csv.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ Sequence crowd(int frames, int persons) {
   for (int f = 0; f < frames; ++f) {
     Frame frame{0.4 * f, {}};
     for (int p = 0; p < persons; ++p)
-      frame.points.push_back(Labelled_point{p + 1, std::fmod(0.5 * f + p, 10.0), 6.0 * p / persons});
+      frame.points.push_back(
+          Labelled_point{p + 1, std::fmod(0.5 * f + p, 10.0), 6.0 * p / persons});
     truth.push_back(frame);
   }
   return truth;
@@ -26,7 +27,9 @@ bool same(const std::vector<Scan>& a, const std::vector<Scan>& b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i].time != b[i].time || a[i].detections.size() != b[i].detections.size()) return false;
     for (std::size_t j = 0; j < a[i].detections.size(); ++j)
-      if (a[i].detections[j].x != b[i].detections[j].x || a[i].detections[j].y != b[i].detections[j].y) return false;
+      if (a[i].detections[j].x != b[i].detections[j].x ||
+          a[i].detections[j].y != b[i].detections[j].y)
+        return false;
   }
   return true;
 }
@@ -73,7 +76,8 @@ TEST(Simulator, MissRateNoiseAndClutterFollowTheModel) {
     detected += static_cast<double>(clean[f].detections.size());
     for (const Detection& d : clean[f].detections) {
       double best = 1e9;
-      for (const Labelled_point& p : truth[f].points) best = std::min(best, std::hypot(d.x - p.x, d.y - p.y));
+      for (const Labelled_point& p : truth[f].points)
+        best = std::min(best, std::hypot(d.x - p.x, d.y - p.y));
       squared_error += best * best;
     }
     extra += static_cast<double>(scans[f].detections.size()) - model.pd * kPersons;

@@ -1,7 +1,7 @@
 // Trajectory files: layout detection, frame numbers to seconds, resampling.
 
-#include "run_program.h"
 #include "trajectories.h"
+#include "run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +46,13 @@ TEST(Trajectories, UcyFramesStepTenAndResampleInterpolates) {
 }
 
 TEST(Trajectories, GapsBecomeEmptyScans) {
-  Sequence s = {Frame{0.0, {Labelled_point{1, 0, 0}}}, Frame{0.4, {}}, Frame{1.6, {Labelled_point{2, 1, 1}}}};
+  Sequence s = {Frame{0.0, {Labelled_point{1, 0, 0}}}, Frame{0.4, {}},
+                Frame{1.6, {Labelled_point{2, 1, 1}}}};
   s.erase(s.begin() + 1);
   const Sequence filled = fill_gaps(s, 0.4);
   ASSERT_EQ(filled.size(), 5u);
-  for (std::size_t i = 0; i < filled.size(); ++i) EXPECT_NEAR(filled[i].time, 0.4 * static_cast<double>(i), 1e-12);
+  for (std::size_t i = 0; i < filled.size(); ++i)
+    EXPECT_NEAR(filled[i].time, 0.4 * static_cast<double>(i), 1e-12);
   EXPECT_TRUE(filled[2].points.empty());
 }
 

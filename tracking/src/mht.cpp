@@ -145,7 +145,8 @@ void Cmht::set_threshold_distance(double threshold_distance) {
 void Cmht::set_threshold_confirmation_track(double threshold_confirmation_track) {
   mht_threshold_confirmation_track_ = threshold_confirmation_track;
   parameters_set_ |= bit(Confirmation);
-  forward(mytracks_list_, &Ctrack::set_threshold_confirmation_track_InTrack, mht_threshold_confirmation_track_);
+  forward(mytracks_list_, &Ctrack::set_threshold_confirmation_track_InTrack,
+          mht_threshold_confirmation_track_);
 }
 
 void Cmht::set_laser_Pd(double laser_Pd) {
@@ -169,16 +170,19 @@ void Cmht::set_laser_beta_nt(double laser_beta_nt) {
 void Cmht::set_laser_beta_no_detection(double laser_beta_no_detection) {
   mht_laser_beta_no_detection_ = laser_beta_no_detection;
   parameters_set_ |= bit(BetaNoDetection);
-  forward(mytracks_list_, &Ctrack::set_laser_beta_no_detection_InTrack, mht_laser_beta_no_detection_);
+  forward(mytracks_list_, &Ctrack::set_laser_beta_no_detection_InTrack,
+          mht_laser_beta_no_detection_);
 }
 
 void Cmht::set_laser_beta_track_no_confirmed(double laser_beta_track_no_confirmed) {
   mht_laser_beta_track_no_confirmed_ = laser_beta_track_no_confirmed;
   parameters_set_ |= bit(BetaTrackNoConfirmed);
-  forward(mytracks_list_, &Ctrack::set_laser_beta_track_no_confirmed_InTrack, mht_laser_beta_track_no_confirmed_);
+  forward(mytracks_list_, &Ctrack::set_laser_beta_track_no_confirmed_InTrack,
+          mht_laser_beta_track_no_confirmed_);
 }
 
-void Cmht::set_increment_iteration_track_no_confirmed(double increment_iteration_track_no_confirmed) {
+void Cmht::set_increment_iteration_track_no_confirmed(
+    double increment_iteration_track_no_confirmed) {
   mht_increment_iteration_track_no_confirmed_ = increment_iteration_track_no_confirmed;
   parameters_set_ |= bit(IncrementNoConfirmed);
   forward(mytracks_list_, &Ctrack::set_increment_iteration_track_no_confirmed_InTrack,
@@ -232,8 +236,8 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
     const int id = track.get_idTracker();
     const std::size_t flag = flag_index(track);
     for (std::size_t i = 0; i < positions.size(); ++i) {
-      const Spose_cov detection_pose(positions[i].x, positions[i].y, 0.0, 0.0, 0.0, 0.0, kDetectionVariance,
-                                     kDetectionVariance, 0.0);
+      const Spose_cov detection_pose(positions[i].x, positions[i].y, 0.0, 0.0, 0.0, 0.0,
+                                     kDetectionVariance, kDetectionVariance, 0.0);
       if (!predicted.cov_dist_may_be_below(detection_pose, gate)) continue;
       const double distance = predicted.cov_dist(detection_pose);
       // Strict, and false for NaN: a non-finite detection gates nothing.
@@ -263,7 +267,8 @@ void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
     // A detection between several tracks updates none of them.
     if (candidates.size() != 1 || vector_distances_[i].empty()) continue;
     const Spoint point = obs[i].returnSpoint();
-    const std::size_t flag = static_cast<std::size_t>(static_cast<unsigned int>(candidates.front()));
+    const std::size_t flag =
+        static_cast<std::size_t>(static_cast<unsigned int>(candidates.front()));
     Ctrack* track = flag < tracks_by_id_.size() ? tracks_by_id_[flag] : nullptr;
     if (track == nullptr) continue;
     Spose_cov predicted;
@@ -292,12 +297,14 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
     Track_setter set;
   } stored[] = {
       {Gate, threshold_distance_, &Ctrack::set_threshold_distance_InTrack},
-      {Confirmation, mht_threshold_confirmation_track_, &Ctrack::set_threshold_confirmation_track_InTrack},
+      {Confirmation, mht_threshold_confirmation_track_,
+       &Ctrack::set_threshold_confirmation_track_InTrack},
       {Pd, mht_laser_Pd_, &Ctrack::set_laser_Pd_InTrack},
       {BetaFalseTarget, mht_laser_beta_ft_, &Ctrack::set_laser_beta_ft_InTrack},
       {BetaNewTarget, mht_laser_beta_nt_, &Ctrack::set_laser_beta_nt_InTrack},
       {BetaNoDetection, mht_laser_beta_no_detection_, &Ctrack::set_laser_beta_no_detection_InTrack},
-      {BetaTrackNoConfirmed, mht_laser_beta_track_no_confirmed_, &Ctrack::set_laser_beta_track_no_confirmed_InTrack},
+      {BetaTrackNoConfirmed, mht_laser_beta_track_no_confirmed_,
+       &Ctrack::set_laser_beta_track_no_confirmed_InTrack},
       {IncrementNoConfirmed, mht_increment_iteration_track_no_confirmed_,
        &Ctrack::set_increment_iteration_track_no_confirmed_InTrack},
   };
@@ -339,8 +346,9 @@ void Cmht::mht_confirm_tracks_by_bool() {
   for (Ctrack& track : mytracks_list_) {
     if (!track.get_track_confirmed()) continue;
     const Spose_cov estimate = track.get_kalman_update();
-    exit_params_mht_.emplace_back(estimate.x, estimate.y, 0.0, 0.0, 0.0, 0.0, estimate.cov_xx, estimate.cov_yy,
-                                  estimate.cov_xy, track.get_idTracker(), track.get_probability());
+    exit_params_mht_.emplace_back(estimate.x, estimate.y, 0.0, 0.0, 0.0, 0.0, estimate.cov_xx,
+                                  estimate.cov_yy, estimate.cov_xy, track.get_idTracker(),
+                                  track.get_probability());
   }
 }
 
@@ -348,7 +356,8 @@ void Cmht::mht_propagation_tracks() {
   kalman_tracks_out_.clear();
   for (Ctrack& track : mytracks_list_) {
     const Spose_cov estimate = track.get_kalman_update();
-    kalman_tracks_out_.emplace_back(track.get_idTracker(), time_stamp_, estimate.x, estimate.y, 0.0, 0.0);
+    kalman_tracks_out_.emplace_back(track.get_idTracker(), time_stamp_, estimate.x, estimate.y, 0.0,
+                                    0.0);
   }
   scene_tracks_augur_.update_scene(kalman_tracks_out_);
   time_stamp_anterior_ = time_stamp_;

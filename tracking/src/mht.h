@@ -54,7 +54,9 @@ class Cmht {
   void set_laser_beta_no_detection(double laser_beta_no_detection);
   double get_laser_beta_track_no_confirmed() const { return mht_laser_beta_track_no_confirmed_; }
   void set_laser_beta_track_no_confirmed(double laser_beta_track_no_confirmed);
-  double get_increment_iteration_track_no_confirmed() const { return mht_increment_iteration_track_no_confirmed_; }
+  double get_increment_iteration_track_no_confirmed() const {
+    return mht_increment_iteration_track_no_confirmed_;
+  }
   void set_increment_iteration_track_no_confirmed(double increment_iteration_track_no_confirmed);
 
   // Off: a track born later starts from the Ctrack defaults, whatever has been set.

@@ -13,12 +13,15 @@ Spoint Sdetection::returnSpoint() { return Spoint(x, y, 0.0); }
 
 Spoint Sdetection::get_Spoint_with_TimeStamp() { return Spoint(x, y, time_stamp); }
 
-void Sdetection::print_spoint_DET() { std::cout << "(x , y ) = (" << x << " , " << y << " )" << std::endl; }
+void Sdetection::print_spoint_DET() {
+  std::cout << "(x , y ) = (" << x << " , " << y << " )" << std::endl;
+}
 
 Strack::Strack() : id(0), probability_of_detection(0.0) {}
 
 Strack::Strack(double x_, double y_, double theta_, double time_stamp_, double v_, double w_,
-               double cov_xx_, double cov_yy_, double cov_xy_, int id_, double probability_of_detection_)
+               double cov_xx_, double cov_yy_, double cov_xy_, int id_,
+               double probability_of_detection_)
     : Spose_cov(x_, y_, time_stamp_, theta_, v_, w_, cov_xx_, cov_yy_, cov_xy_),
       id(id_),
       probability_of_detection(probability_of_detection_) {}

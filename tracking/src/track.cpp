@@ -106,14 +106,20 @@ void Ctrack::set_threshold_confirmation_track_InTrack(double threshold_confirmat
 double Ctrack::get_laser_Pd_InTrack() { return laser_Pd_; }
 void Ctrack::set_laser_Pd_InTrack(double laser_Pd_in) { laser_Pd_ = laser_Pd_in; }
 double Ctrack::get_laser_beta_ft_InTrack() { return laser_beta_ft_; }
-void Ctrack::set_laser_beta_ft_InTrack(double laser_beta_ft_in) { laser_beta_ft_ = laser_beta_ft_in; }
+void Ctrack::set_laser_beta_ft_InTrack(double laser_beta_ft_in) {
+  laser_beta_ft_ = laser_beta_ft_in;
+}
 double Ctrack::get_laser_beta_nt_InTrack() { return laser_beta_nt_; }
-void Ctrack::set_laser_beta_nt_InTrack(double laser_beta_nt_in) { laser_beta_nt_ = laser_beta_nt_in; }
+void Ctrack::set_laser_beta_nt_InTrack(double laser_beta_nt_in) {
+  laser_beta_nt_ = laser_beta_nt_in;
+}
 double Ctrack::get_laser_beta_no_detection_InTrack() { return laser_beta_no_detection_; }
 void Ctrack::set_laser_beta_no_detection_InTrack(double laser_beta_no_detection_in) {
   laser_beta_no_detection_ = laser_beta_no_detection_in;
 }
-double Ctrack::get_laser_beta_track_no_confirmed_InTrack() { return laser_beta_track_no_confirmed_; }
+double Ctrack::get_laser_beta_track_no_confirmed_InTrack() {
+  return laser_beta_track_no_confirmed_;
+}
 void Ctrack::set_laser_beta_track_no_confirmed_InTrack(double laser_beta_track_no_confirmed_in) {
   laser_beta_track_no_confirmed_ = laser_beta_track_no_confirmed_in;
 }
@@ -139,7 +145,8 @@ void Ctrack::update_no_track() {
   for (Eigen::Index j = 0; j < matrix_hipotesis_anterior_.cols(); ++j) {
     add_hypothesis_counts(0, 0, 0, 0, 1);
     const std::size_t k = static_cast<std::size_t>(j);
-    const double product = power(laser_Pd_, laser_N_dt_[k]) * power(1.0 - laser_Pd_, laser_N_tgt_[k] - laser_N_dt_[k]) *
+    const double product = power(laser_Pd_, laser_N_dt_[k]) *
+                           power(1.0 - laser_Pd_, laser_N_tgt_[k] - laser_N_dt_[k]) *
                            power(laser_beta_ft_, laser_N_ft_[k]) *
                            power(laser_beta_no_detection_, laser_N_no_detection_[k]) *
                            power(laser_beta_nt_, laser_N_nt_[k]);
@@ -189,8 +196,7 @@ void Ctrack::set_tracks_and_detections(Spoint detection, Spose_cov track, detect
   laser_mean_track_ << track.x, track.y;
   // The detection brings no covariance of its own. Written in place: the members are
   // already 2x2, so no temporary has to be allocated.
-  laser_R_detection_ << track.cov_xx, track.cov_xy,
-                        track.cov_xy, track.cov_yy;
+  laser_R_detection_ << track.cov_xx, track.cov_xy, track.cov_xy, track.cov_yy;
   laser_P_track_ = laser_R_detection_;
 
   if (laser_detection_Zm_(0, 0) == 0.0 && laser_detection_Zm_(1, 0) == 0.0) {
@@ -207,8 +213,7 @@ void Ctrack::set_tracks_and_detections(Spoint detection, detection_type type) {
 
   have_detection_laser_ = true;
   laser_detection_Zm_ << detection.x, detection.y;
-  laser_R_detection_ << 1.0, 0.0,
-                        0.0, 1.0;
+  laser_R_detection_ << 1.0, 0.0, 0.0, 1.0;
 }
 
 void Ctrack::ini_track(Spoint detection, detection_type type) {
@@ -220,9 +225,10 @@ void Ctrack::ini_track(Spoint detection, detection_type type) {
 
   const auto birth_product = [this](std::size_t j) {
     return power(laser_Pd_, laser_N_dt_[j]) *
-           power(1.0 - laser_Pd_, laser_N_tgt_[j] - laser_N_dt_[j]) * power(laser_beta_ft_, laser_N_ft_[j]) *
-           power(laser_beta_no_detection_, laser_N_no_detection_[j]) * power(laser_beta_nt_, laser_N_nt_[j]) *
-           kBirthPrior;
+           power(1.0 - laser_Pd_, laser_N_tgt_[j] - laser_N_dt_[j]) *
+           power(laser_beta_ft_, laser_N_ft_[j]) *
+           power(laser_beta_no_detection_, laser_N_no_detection_[j]) *
+           power(laser_beta_nt_, laser_N_nt_[j]) * kBirthPrior;
   };
 
   add_hypothesis_counts(0, 1, 0, 0, 0);
@@ -337,9 +343,10 @@ void Ctrack::make_probabilities() {
   // (closed gate, birth, missed scan) the track is left as it is.
   const int n = index_number_of_hypothesis_;
   const auto formed = [n](std::size_t size) { return static_cast<std::size_t>(n) == size; };
-  if (n <= 0 || !formed(laser_N_tgt_.size()) || !formed(laser_N_ft_.size()) || !formed(laser_N_dt_.size()) ||
-      !formed(laser_N_nt_.size()) || !formed(laser_N_no_detection_.size()) ||
-      vector_probability_before_.rows() != n || vector_probability_before_.cols() != 1) {
+  if (n <= 0 || !formed(laser_N_tgt_.size()) || !formed(laser_N_ft_.size()) ||
+      !formed(laser_N_dt_.size()) || !formed(laser_N_nt_.size()) ||
+      !formed(laser_N_no_detection_.size()) || vector_probability_before_.rows() != n ||
+      vector_probability_before_.cols() != 1) {
     return;
   }
 
@@ -351,10 +358,12 @@ void Ctrack::make_probabilities() {
     const double Pi_laser_dist = std::exp(-(std::sqrt(laser_distance_) / 2.0));
     // The unconfirmed-track penalty leads the product; a confirmed track drops it.
     double product = power(laser_Pd_, laser_N_dt_[k]);
-    if (!track_confirmed_) product = power(laser_beta_track_no_confirmed_, laser_N_dt_[k]) * product;
+    if (!track_confirmed_)
+      product = power(laser_beta_track_no_confirmed_, laser_N_dt_[k]) * product;
     product = product * power(1.0 - laser_Pd_, laser_N_tgt_[k] - laser_N_dt_[k]) *
-              power(laser_beta_no_detection_, laser_N_no_detection_[k]) * power(laser_beta_ft_, laser_N_ft_[k]) *
-              power(laser_beta_nt_, laser_N_nt_[k]) * Pi_laser_dist;
+              power(laser_beta_no_detection_, laser_N_no_detection_[k]) *
+              power(laser_beta_ft_, laser_N_ft_[k]) * power(laser_beta_nt_, laser_N_nt_[k]) *
+              Pi_laser_dist;
     Pi(j) = product * vector_probability_before_(j);
     C_calculada += Pi(j);
   }
@@ -389,7 +398,8 @@ void Ctrack::prune_probabilities() {
   if (max_probabilidad > threshold_confirmation_track_) {
     track_confirmed_ = true;
   } else if (!track_confirmed_) {
-    laser_beta_track_no_confirmed_ = laser_beta_track_no_confirmed_ + increment_iteration_track_no_confirmed_;
+    laser_beta_track_no_confirmed_ =
+        laser_beta_track_no_confirmed_ + increment_iteration_track_no_confirmed_;
   }
 }
 

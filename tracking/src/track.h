@@ -33,7 +33,8 @@ class Ctrack {
   double get_laser_beta_track_no_confirmed_InTrack();
   void set_laser_beta_track_no_confirmed_InTrack(double laser_beta_track_no_confirmed_in);
   double get_increment_iteration_track_no_confirmed_InTrack();
-  void set_increment_iteration_track_no_confirmed_InTrack(double increment_iteration_track_no_confirmed_in);
+  void set_increment_iteration_track_no_confirmed_InTrack(
+      double increment_iteration_track_no_confirmed_in);
 
   // Carries the track through a scan without a detection (after a no-detection load).
   void update_no_track();

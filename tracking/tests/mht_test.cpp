@@ -18,7 +18,9 @@ namespace {
 constexpr double kScan = 0.2;
 constexpr int kLaser = 0;
 
-Sdetection at(double x, double y, double t = 0.0, int type = kLaser) { return Sdetection(x, y, t, type, 0.0); }
+Sdetection at(double x, double y, double t = 0.0, int type = kLaser) {
+  return Sdetection(x, y, t, type, 0.0);
+}
 
 // Everything the call writes to standard output, through stdio and std::cout alike.
 std::string captured(const std::function<void()>& call) {
@@ -59,8 +61,8 @@ std::string formatted(double value) {
 const std::string kEmptyReport = "\n  \n \n";
 
 std::string update_lines(int iteration, int detections) {
-  return "\n iteracion:" + std::to_string(iteration) + "\n\n numero de detecciones:" + std::to_string(detections) +
-         "\n";
+  return "\n iteracion:" + std::to_string(iteration) +
+         "\n\n numero de detecciones:" + std::to_string(detections) + "\n";
 }
 
 TEST(CmhtConsole, FirstUpdatesPrintIterationAndBatchSizeBeforeTheReport) {
@@ -73,7 +75,8 @@ TEST(CmhtConsole, StandingPersonIsConfirmedAtItsTwentyEighthDetectionUpdate) {
   Cmht mht;
   // Birth, then 27 detection updates: still unconfirmed.
   for (int scan = 0; scan < 28; ++scan) {
-    EXPECT_EQ(update(mht, {at(1.5, 2.0, scan * kScan)}), update_lines(scan + 1, 1) + kEmptyReport) << scan;
+    EXPECT_EQ(update(mht, {at(1.5, 2.0, scan * kScan)}), update_lines(scan + 1, 1) + kEmptyReport)
+        << scan;
   }
   const std::string out = update(mht, {at(1.5, 2.0, 28 * kScan)});
   ASSERT_EQ(mht.get_persons_mht().size(), 1U);
@@ -104,7 +107,8 @@ TEST(CmhtConsole, StandingPersonIsConfirmedAtItsTwentyEighthDetectionUpdate) {
   EXPECT_EQ(t.v, 0.0);
   EXPECT_EQ(t.w, 0.0);
   // The report only reads the output, so it can be printed again.
-  EXPECT_EQ(captured([&] { mht.return_results_Checkout_with_matlab(); }), out.substr(update_lines(29, 1).size()));
+  EXPECT_EQ(captured([&] { mht.return_results_Checkout_with_matlab(); }),
+            out.substr(update_lines(29, 1).size()));
 }
 
 TEST(CmhtConsole, QuietModePrintsNothingButAnExplicitReport) {
@@ -114,7 +118,8 @@ TEST(CmhtConsole, QuietModePrintsNothingButAnExplicitReport) {
   EXPECT_FALSE(mht.get_console_output());
   confirm_quickly(mht);
   std::string out;
-  for (int scan = 0; scan < 3; ++scan) out += update(mht, {at(1.0, 1.0, scan * kScan), at(9.0, 1.0, scan * kScan)});
+  for (int scan = 0; scan < 3; ++scan)
+    out += update(mht, {at(1.0, 1.0, scan * kScan), at(9.0, 1.0, scan * kScan)});
   out += update(mht, {});
   EXPECT_EQ(out, "");
   ASSERT_EQ(confirmed_ids(mht), (std::vector<int>{1, 2}));
@@ -131,7 +136,8 @@ TEST(CmhtTracks, BirthsAreInsertedAfterTheFirstTrack) {
   Cmht mht;
   confirm_quickly(mht);
   // Standing people far apart; P1 disappears at step 5 and P5 appears at step 6.
-  const Sdetection p1 = at(1.0, 1.0), p2 = at(11.0, 1.0), p3 = at(21.0, 1.0), p4 = at(31.0, 1.0), p5 = at(41.0, 1.0);
+  const Sdetection p1 = at(1.0, 1.0), p2 = at(11.0, 1.0), p3 = at(21.0, 1.0), p4 = at(31.0, 1.0),
+                   p5 = at(41.0, 1.0);
   mht.set_laser_beta_no_detection(0.1);  // one missed scan removes a track
   const struct {
     std::vector<Sdetection> batch;
@@ -240,9 +246,10 @@ TEST(CmhtParameters, GettersReturnTheTrackDefaultsThenWhatTheirSetterStored) {
       {&Cmht::set_laser_beta_ft, &Cmht::get_laser_beta_ft, 0.1, 0.3},
       {&Cmht::set_laser_beta_nt, &Cmht::get_laser_beta_nt, 0.11, 0.4},
       {&Cmht::set_laser_beta_no_detection, &Cmht::get_laser_beta_no_detection, 0.95, 0.8},
-      {&Cmht::set_laser_beta_track_no_confirmed, &Cmht::get_laser_beta_track_no_confirmed, 0.02, 0.05},
-      {&Cmht::set_increment_iteration_track_no_confirmed, &Cmht::get_increment_iteration_track_no_confirmed, 0.003,
-       -0.01},
+      {&Cmht::set_laser_beta_track_no_confirmed, &Cmht::get_laser_beta_track_no_confirmed, 0.02,
+       0.05},
+      {&Cmht::set_increment_iteration_track_no_confirmed,
+       &Cmht::get_increment_iteration_track_no_confirmed, 0.003, -0.01},
       {&Cmht::set_threshold_no_deteccion, &Cmht::get_threshold_no_deteccion, 0.5, 0.25},
       {&Cmht::set_dt, &Cmht::get_dt, 0.05, 0.1},
   };
@@ -341,7 +348,8 @@ TEST(CmhtIds, CounterRestartsPastTenThousandAroundLiveTracks) {
   const Sdetection keeper = at(1.0, 1.0), high = at(-20.0, 1.0), newcomer = at(-40.0, 1.0);
   update(mht, {keeper});  // id 1
   std::vector<Sdetection> burst{keeper};
-  for (int k = 0; k < 9998; ++k) burst.push_back(at(100.0 + 10.0 * (k % 100), 100.0 + 10.0 * (k / 100)));
+  for (int k = 0; k < 9998; ++k)
+    burst.push_back(at(100.0 + 10.0 * (k % 100), 100.0 + 10.0 * (k / 100)));
   update(mht, burst);                     // ids 2 to 9999, gone after their next scan
   update(mht, {keeper, high});            // id 10000: the counter passes the limit
   update(mht, {keeper, high, newcomer});  // restarted: 1 is live, so the newcomer takes 2
@@ -373,8 +381,8 @@ TEST(CmhtDegenerateInput, NonFiniteDetectionsAndTimesLeaveOtherTracksAlone) {
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
     const char* name;
-    Sdetection extra;      // joins the keeper's detection in the third scan
-    double third_time;     // the third scan's time, given explicitly
+    Sdetection extra;   // joins the keeper's detection in the third scan
+    double third_time;  // the third scan's time, given explicitly
   } cases[] = {
       {"NaN x", at(nan, 1.0), 2 * kScan},
       {"infinite y", at(5.0, inf), 2 * kScan},

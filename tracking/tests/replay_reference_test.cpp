@@ -35,14 +35,14 @@ namespace {
 // Everything below is frozen: changing it invalidates the reference.
 
 constexpr int kUpdates = 4000;
-constexpr double kRoom = 14.0;          // side of the square room, m
-constexpr double kScanPeriod = 0.1;     // s, with jitter below
-constexpr double kScanJitter = 0.01;    // s
-constexpr double kEnterChance = 0.09;   // per scan
+constexpr double kRoom = 14.0;         // side of the square room, m
+constexpr double kScanPeriod = 0.1;    // s, with jitter below
+constexpr double kScanJitter = 0.01;   // s
+constexpr double kEnterChance = 0.09;  // per scan
 constexpr std::size_t kMaxPeople = 40;
-constexpr double kMissChance = 0.08;    // per person and scan
-constexpr int kMaxClutter = 8;          // 0 .. kMaxClutter - 1 per scan
-constexpr double kNoise = 0.04;         // half-width of the uniform position noise, m
+constexpr double kMissChance = 0.08;  // per person and scan
+constexpr int kMaxClutter = 8;        // 0 .. kMaxClutter - 1 per scan
+constexpr double kNoise = 0.04;       // half-width of the uniform position noise, m
 constexpr int kEmptyScanEvery = 500;
 constexpr int kOriginClutterEvery = 397;  // a clutter detection at exactly (0, 0)
 constexpr int kPauseAt = 2200;            // the scans stop for a second here
@@ -87,8 +87,8 @@ class Cscenario {
     if (update % kEmptyScanEvery == 0) return;
     for (const Sperson& p : people_) {
       if (rng_.chance(kMissChance)) continue;
-      batch.emplace_back(p.x + rng_.uniform(-kNoise, kNoise), p.y + rng_.uniform(-kNoise, kNoise), time_, 0,
-                         1.0);
+      batch.emplace_back(p.x + rng_.uniform(-kNoise, kNoise), p.y + rng_.uniform(-kNoise, kNoise),
+                         time_, 0, 1.0);
     }
     const int clutter = static_cast<int>(rng_.below(kMaxClutter));
     for (int i = 0; i < clutter; ++i) {
@@ -118,10 +118,30 @@ class Cscenario {
     const double b = rng_.uniform(0.5, kRoom - 0.5);
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     switch (rng_.below(4)) {
-      case 0: x0 = 0.0; y0 = a; x1 = kRoom; y1 = b; break;
-      case 1: x0 = kRoom; y0 = a; x1 = 0.0; y1 = b; break;
-      case 2: x0 = a; y0 = 0.0; x1 = b; y1 = kRoom; break;
-      default: x0 = a; y0 = kRoom; x1 = b; y1 = 0.0; break;
+      case 0:
+        x0 = 0.0;
+        y0 = a;
+        x1 = kRoom;
+        y1 = b;
+        break;
+      case 1:
+        x0 = kRoom;
+        y0 = a;
+        x1 = 0.0;
+        y1 = b;
+        break;
+      case 2:
+        x0 = a;
+        y0 = 0.0;
+        x1 = b;
+        y1 = kRoom;
+        break;
+      default:
+        x0 = a;
+        y0 = kRoom;
+        x1 = b;
+        y1 = 0.0;
+        break;
     }
     const double speed = rng_.uniform(0.6, 1.6);
     const double length = std::hypot(x1 - x0, y1 - y0);
@@ -166,7 +186,8 @@ struct Cfnv1a {
 std::uint64_t tracks_hash(const std::vector<Strack>& tracks) {
   Cfnv1a f;
   for (const Strack& t : tracks) {
-    for (double v : {t.x, t.y, t.time_stamp, t.theta, t.v, t.w, t.cov_xx, t.cov_yy, t.cov_xy}) f.add(v);
+    for (double v : {t.x, t.y, t.time_stamp, t.theta, t.v, t.w, t.cov_xx, t.cov_yy, t.cov_xy})
+      f.add(v);
     f.add(t.id);
     f.add(t.probability_of_detection);
   }
@@ -177,8 +198,9 @@ std::string tracks_text(const std::vector<Strack>& tracks) {
   std::string text;
   char line[512];
   for (const Strack& t : tracks) {
-    std::snprintf(line, sizeof line, "%d %a %a %a %a %a %a %a %a %a %a\n", t.id, t.x, t.y, t.time_stamp,
-                  t.theta, t.v, t.w, t.cov_xx, t.cov_yy, t.cov_xy, t.probability_of_detection);
+    std::snprintf(line, sizeof line, "%d %a %a %a %a %a %a %a %a %a %a\n", t.id, t.x, t.y,
+                  t.time_stamp, t.theta, t.v, t.w, t.cov_xx, t.cov_yy, t.cov_xy,
+                  t.probability_of_detection);
     text += line;
   }
   return text;
@@ -191,8 +213,8 @@ struct Supdate_record {
 };
 
 struct Sreplay {
-  std::vector<Supdate_record> updates;         // by update, from 0
-  std::map<int, std::string> dumped_output;    // by update number, from 1
+  std::vector<Supdate_record> updates;       // by update, from 0
+  std::map<int, std::string> dumped_output;  // by update number, from 1
   std::map<int, std::string> dumped_tracks;
 };
 
@@ -286,13 +308,14 @@ bool write_reference(const Sreplay& replay, const std::string& path) {
   char line[128];
   for (std::size_t i = 0; i < replay.updates.size(); ++i) {
     const Supdate_record& r = replay.updates[i];
-    std::snprintf(line, sizeof line, "%zu %016" PRIx64 " %016" PRIx64 " %zu\n", i + 1, r.output_hash,
-                  r.tracks_hash, r.confirmed);
+    std::snprintf(line, sizeof line, "%zu %016" PRIx64 " %016" PRIx64 " %zu\n", i + 1,
+                  r.output_hash, r.tracks_hash, r.confirmed);
     out << line;
   }
   for (const auto& [update, output] : replay.dumped_output) {
     const std::string& tracks = replay.dumped_tracks.at(update);
-    out << "dump " << update << " " << output.size() << " " << tracks.size() << "\n" << output << tracks;
+    out << "dump " << update << " " << output.size() << " " << tracks.size() << "\n"
+        << output << tracks;
   }
   out.close();
   return static_cast<bool>(out);
@@ -339,8 +362,8 @@ TEST(ReplayReference, EveryUpdateMatchesTheRecordedReportAndTracks) {
     ASSERT_TRUE(write_reference(actual, record_to)) << "cannot write " << record_to;
     std::size_t confirmed = 0;
     for (const Supdate_record& r : actual.updates) confirmed += r.confirmed;
-    std::printf("recorded %zu updates (%zu confirmed-track reports) to %s\n", actual.updates.size(), confirmed,
-                record_to);
+    std::printf("recorded %zu updates (%zu confirmed-track reports) to %s\n", actual.updates.size(),
+                confirmed, record_to);
     return;
   }
 
@@ -360,10 +383,13 @@ TEST(ReplayReference, EveryUpdateMatchesTheRecordedReportAndTracks) {
   for (std::size_t i = 0; i < expected.updates.size(); ++i) {
     const Supdate_record& e = expected.updates[i];
     const Supdate_record& a = actual.updates[i];
-    if (e.output_hash == a.output_hash && e.tracks_hash == a.tracks_hash && e.confirmed == a.confirmed) continue;
+    if (e.output_hash == a.output_hash && e.tracks_hash == a.tracks_hash &&
+        e.confirmed == a.confirmed)
+      continue;
     if (mismatches++ == 0) first = static_cast<int>(i + 1);
   }
-  EXPECT_EQ(mismatches, 0) << "first different update: " << first << " (confirmed tracks there: expected "
+  EXPECT_EQ(mismatches, 0) << "first different update: " << first
+                           << " (confirmed tracks there: expected "
                            << (first ? expected.updates[first - 1].confirmed : 0) << ", got "
                            << (first ? actual.updates[first - 1].confirmed : 0) << ")";
 }

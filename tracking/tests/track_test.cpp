@@ -15,7 +15,7 @@ constexpr double kBeyondGate = 100.0;
 
 // Defaults: first detection update after birth, and the birth probability.
 constexpr double kFirstUpdate = 0.018 / 0.028;  // 0.642857...
-constexpr double kBirth = 0.11 / 0.21;                                // 0.523809...
+constexpr double kBirth = 0.11 / 0.21;          // 0.523809...
 
 Spose_cov pose(double x, double y, double cxx, double cyy, double cxy) {
   return Spose_cov(x, y, 0.0, 0.0, 0.0, 0.0, cxx, cyy, cxy);
@@ -144,7 +144,8 @@ TEST(TrackDistance, SquaredMahalanobisOfInnovationUnderTwiceThePrediction) {
   };
   const std::vector<Case> cases = {
       {"at the prediction", Spoint(1.0, 2.0, 0.0), kPrediction, 0.0},
-      {"unit innovation covariance, not the root", Spoint(2.0, 4.0, 0.0), pose(1.0, 2.0, 0.5, 0.5, 0.0), 5.0},
+      {"unit innovation covariance, not the root", Spoint(2.0, 4.0, 0.0),
+       pose(1.0, 2.0, 0.5, 0.5, 0.0), 5.0},
       {"127/115", kDetection, kPrediction, 127.0 / 115.0},
       {"swapped", Spoint(1.0, 2.0, 0.0), pose(1.4, 1.5, 0.3, 0.2, 0.05), 127.0 / 115.0},
   };
@@ -189,8 +190,8 @@ TEST(TrackKalman, OutcomeChosenByDetectionFlagAndInclusiveGate) {
     SCOPED_TRACE(c.name);
     Ctrack t(1);
     // Non-zero pose fields of the prediction must not leak into the estimate.
-    t.set_tracks_and_detections(c.detection, Spose_cov(1.0, 2.0, 7.0, 0.3, 1.0, 2.0, 0.3, 0.2, 0.05),
-                                Ctrack::Laser);
+    t.set_tracks_and_detections(
+        c.detection, Spose_cov(1.0, 2.0, 7.0, 0.3, 1.0, 2.0, 0.3, 0.2, 0.05), Ctrack::Laser);
     t.set_laser_distance(c.distance);
     t.kalman_states();
     expect_pose(t.get_kalman_update(), c.x, c.y, c.cxx, c.cyy, c.cxy);
@@ -268,10 +269,8 @@ TEST(TrackBirth, NonLaserOrWideGateStartsAtDetectionWithUnitCovariance) {
     double gate;
   };
   const std::vector<Case> cases = {
-      {"vision", Ctrack::Vision, 2.0},
-      {"zigbee", Ctrack::ZigBee, 2.0},
-      {"gate of 100", Ctrack::Laser, 100.0},
-      {"gate beyond 100", Ctrack::Laser, 250.0},
+      {"vision", Ctrack::Vision, 2.0},       {"zigbee", Ctrack::ZigBee, 2.0},
+      {"gate of 100", Ctrack::Laser, 100.0}, {"gate beyond 100", Ctrack::Laser, 250.0},
       {"NaN gate", Ctrack::Laser, kNaN},
   };
   for (const Case& c : cases) {
@@ -531,7 +530,8 @@ TEST(TrackUpdate, StepsCalledOneByOneMatchTheEntryPoint) {
   steps.prune_probabilities();
   steps.kalman_states();
   EXPECT_EQ(steps.get_probability(), whole.get_probability());
-  EXPECT_EQ(steps.get_laser_beta_track_no_confirmed_InTrack(), whole.get_laser_beta_track_no_confirmed_InTrack());
+  EXPECT_EQ(steps.get_laser_beta_track_no_confirmed_InTrack(),
+            whole.get_laser_beta_track_no_confirmed_InTrack());
   expect_same_pose(steps.get_kalman_update(), whole.get_kalman_update());
 }
 

@@ -44,7 +44,10 @@ class Spose_cov : public Spose {
         cov_xy(0.0) {}
   Spose_cov(double x_, double y_, double time_stamp_, double theta_, double v_, double w_,
             double cov_xx_, double cov_yy_, double cov_xy_)
-      : Spose(x_, y_, time_stamp_, theta_, v_, w_), cov_xx(cov_xx_), cov_yy(cov_yy_), cov_xy(cov_xy_) {}
+      : Spose(x_, y_, time_stamp_, theta_, v_, w_),
+        cov_xx(cov_xx_),
+        cov_yy(cov_yy_),
+        cov_xy(cov_xy_) {}
 
   // Weight of the other pose's covariance in cov_dist.
   static constexpr double kOtherCovarianceWeight = 0.1;
@@ -106,7 +109,8 @@ inline Spose_cov::Distance_terms Spose_cov::distance_terms(const Spose_cov& othe
 inline double Spose_cov::cov_dist(const Spose_cov& other) const {
   const Distance_terms t = distance_terms(other);
   // The negated test also rejects NaN.
-  if (!(std::isfinite(t.dx) && std::isfinite(t.dy) && std::isfinite(t.det) && t.sxx > 0.0 && t.det > 0.0)) {
+  if (!(std::isfinite(t.dx) && std::isfinite(t.dy) && std::isfinite(t.det) && t.sxx > 0.0 &&
+        t.det > 0.0)) {
     return std::numeric_limits<double>::infinity();
   }
   // d^T S^-1 d with the closed-form inverse of the 2x2 S.

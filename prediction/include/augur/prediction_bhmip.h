@@ -22,16 +22,16 @@
 // 0.1 s and 0.4 s): people start, stop and turn within a few scans, so the acceleration
 // noise is high, and the observations are fused track estimates a few centimetres off.
 struct Smotion_model {
-  double accel_noise = 4.0;         // white-acceleration spectral density, m^2/s^3
-  double observation_var = 0.003;   // variance of an observed position, m^2
-  double initial_speed_var = 1.0;   // variance of each velocity component at first sight, m^2/s^2
+  double accel_noise = 4.0;        // white-acceleration spectral density, m^2/s^3
+  double observation_var = 0.003;  // variance of an observed position, m^2
+  double initial_speed_var = 1.0;  // variance of each velocity component at first sight, m^2/s^2
   // After each observation the estimated speed of a moving person relaxes toward a typical
   // walking speed: fused estimates lag a person who has just appeared, so the filter's own
   // speed stays too low for several scans. Persons estimated slower than moving_speed
   // (standing, or not settled) are left alone; a relaxation time of 0 turns this off.
-  double walking_speed = 1.2;       // m/s
-  double speed_relax_time = 0.5;    // s; fraction 1 - exp(-dt / time) of the gap per observation
-  double moving_speed = 0.6;        // m/s
+  double walking_speed = 1.2;     // m/s
+  double speed_relax_time = 0.5;  // s; fraction 1 - exp(-dt / time) of the gap per observation
+  double moving_speed = 0.6;      // m/s
 };
 
 class Cperson_bhmip : public Cperson_abstract {

@@ -22,8 +22,9 @@ struct Scan_positions {
 
 // First person (x, y) and second person (x2, y2), one row per scan.
 constexpr Scan_positions kScript[] = {
-    {-0.1022, -0.2414, -0.1022, 5.2414}, {0.6351, 1.4699, 0.6351, 6.4699}, {1.2859, 1.5865, 1.2859, 6.5865},
-    {2.0, 2.3093, 2.0, 7.3093},          {2.7303, 3.1714, 2.7303, 8.1714}, {3.2303, 3.9714, 3.2303, 8.9714},
+    {-0.1022, -0.2414, -0.1022, 5.2414}, {0.6351, 1.4699, 0.6351, 6.4699},
+    {1.2859, 1.5865, 1.2859, 6.5865},    {2.0, 2.3093, 2.0, 7.3093},
+    {2.7303, 3.1714, 2.7303, 8.1714},    {3.2303, 3.9714, 3.2303, 8.9714},
     {3.9403, 4.5714, 3.9403, 9.5714},
 };
 
@@ -54,10 +55,10 @@ int main() {
 
   for (unsigned int iteration = 0; iteration < laser_size; ++iteration) {
     const double time_stamp = iteration * kScanPeriod;
-    detection1 = Sdetection(laser_detection_x[iteration], laser_detection_y[iteration], time_stamp, kLaser,
-                            kDetectionProbability);
-    detection2 = Sdetection(laser_detection_x2[iteration], laser_detection_y2[iteration], time_stamp, kLaser,
-                            kDetectionProbability);
+    detection1 = Sdetection(laser_detection_x[iteration], laser_detection_y[iteration], time_stamp,
+                            kLaser, kDetectionProbability);
+    detection2 = Sdetection(laser_detection_x2[iteration], laser_detection_y2[iteration],
+                            time_stamp, kLaser, kDetectionProbability);
     obs_test.clear();
     obs_test.push_back(detection1);
     obs_test.push_back(detection2);
