@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  valgrind clang libclang-rt-14-dev
+  valgrind clang clang-format libclang-rt-14-dev
   python3 python3-dev python3-numpy python3-matplotlib pybind11-dev python3-pybind11
   libroscpp-dev libgeometry-msgs-dev libsensor-msgs-dev libvisualization-msgs-dev
   python3-rosmaster

@@ -5,6 +5,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/setup.sh"
 
+echo "=== format"
+"$root/scripts/check_format.sh"
+
 echo "=== build"
 "$root/scripts/build.sh" "$root/build" > "$root/build.log" 2>&1 || { tail -80 "$root/build.log"; exit 1; }
 echo "=== tests"
