@@ -277,7 +277,7 @@ class ReplayTest(unittest.TestCase):
             with self.subTest(settings=settings):
                 got = self.replay(settings)
                 # Several confirmed ids, so the comparison below is not a trivial one.
-                self.assertGreaterEqual(len({line.split(",")[1] for line in got[1:]}), 2)
+                self.assertGreaterEqual(len({row[1] for row in got[1:]}), 2)
                 self.assertEqual(got, self.strider_track(settings))
 
     @staticmethod
@@ -289,7 +289,13 @@ class ReplayTest(unittest.TestCase):
                 command += ["--set", f"{name}={value!r}"]
             subprocess.run(command, check=True)
             with open(out) as f:
-                return f.read().splitlines()
+                lines = f.read().splitlines()
+            return lines[:1] + [ReplayTest.row(*map(float, line.split(","))) for line in lines[1:]]
+
+    @staticmethod
+    def row(time, track_id, *values):
+        # Compared as numbers: the program writes each value exactly, in its shortest form.
+        return (time, int(track_id)) + tuple(values)
 
     @staticmethod
     def replay(settings):
@@ -299,12 +305,11 @@ class ReplayTest(unittest.TestCase):
         mht.set_parameters_for_new_tracks(True)
         for name, value in settings.items():
             getattr(mht, f"set_{name}")(value)
-        g = lambda v: f"{v:.10g}"
         lines = ["time,id,x,y,cov_xx,cov_yy,cov_xy,probability"]
         for time, points in read_scans(SEQUENCE):
             for t in mht.update_positions(points, time):
                 values = (t.x, t.y, t.cov_xx, t.cov_yy, t.cov_xy, t.probability_of_detection)
-                lines.append(",".join([g(time), str(t.id)] + [g(v) for v in values]))
+                lines.append(ReplayTest.row(time, t.id, *values))
         return lines
 
 if __name__ == "__main__":

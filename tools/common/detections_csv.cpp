@@ -1,8 +1,8 @@
 #include "detections_csv.h"
 
+#include "exact_number.h"
 #include "text_reader.h"
 
-#include <iomanip>
 #include <ostream>
 
 namespace {
@@ -61,10 +61,11 @@ std::vector<Scan> read_detections_csv(const std::string& path) {
 }
 
 void write_detections_csv(std::ostream& out, const std::vector<Scan>& scans) {
-  out << "time,x,y,type,probability\n" << std::setprecision(10);
+  out << "time,x,y,type,probability\n";
   for (const Scan& scan : scans) {
-    if (scan.detections.empty()) out << scan.time << ",,,,\n";
+    if (scan.detections.empty()) out << Exact{scan.time} << ",,,,\n";
     for (const Detection& d : scan.detections)
-      out << scan.time << ',' << d.x << ',' << d.y << ',' << d.type << ',' << d.probability << '\n';
+      out << Exact{scan.time} << ',' << Exact{d.x} << ',' << Exact{d.y} << ',' << d.type << ','
+          << Exact{d.probability} << '\n';
   }
 }

@@ -1,10 +1,10 @@
 #include "replay.h"
 
+#include "exact_number.h"
 #include "input_error.h"
 
 #include <mht.h>
 
-#include <iomanip>
 #include <map>
 #include <ostream>
 
@@ -96,9 +96,10 @@ Sequence positions_of(const std::vector<Track_frame>& frames) {
 }
 
 void write_tracks_csv(std::ostream& out, const std::vector<Track_frame>& frames) {
-  out << "time,id,x,y,cov_xx,cov_yy,cov_xy,probability\n" << std::setprecision(10);
+  out << "time,id,x,y,cov_xx,cov_yy,cov_xy,probability\n";
   for (const Track_frame& f : frames)
     for (const Track_estimate& t : f.tracks)
-      out << f.time << ',' << t.id << ',' << t.x << ',' << t.y << ',' << t.cov_xx << ',' << t.cov_yy
-          << ',' << t.cov_xy << ',' << t.probability << '\n';
+      out << Exact{f.time} << ',' << t.id << ',' << Exact{t.x} << ',' << Exact{t.y} << ','
+          << Exact{t.cov_xx} << ',' << Exact{t.cov_yy} << ',' << Exact{t.cov_xy} << ','
+          << Exact{t.probability} << '\n';
 }

@@ -1,8 +1,9 @@
 #include "scoring.h"
 
+#include "exact_number.h"
+
 #include <metrics/csv.h>
 
-#include <iomanip>
 #include <map>
 #include <ostream>
 
@@ -32,8 +33,8 @@ Sequence read_positions_csv(const std::string& path) {
 }
 
 void write_positions_csv(std::ostream& out, const Sequence& sequence) {
-  out << "time,id,x,y\n" << std::setprecision(10);
+  out << "time,id,x,y\n";
   for (const Frame& frame : sequence)
     for (const Labelled_point& p : frame.points)
-      out << frame.time << ',' << p.id << ',' << p.x << ',' << p.y << '\n';
+      out << Exact{frame.time} << ',' << p.id << ',' << Exact{p.x} << ',' << Exact{p.y} << '\n';
 }
