@@ -175,6 +175,15 @@ case $prog in
     rejected 2 "output into a missing directory" nothing -o no_such_dir/out.csv good.csv
     rejected 2 "bad input with an output file" nothing -o out.csv not_a_number.csv
     absent "bad input with an output file" out.csv
+    rejected 2 "output is a directory" nothing -o a_directory good.csv
+    rejected 2 "plot is a directory" nothing --plot a_directory good.csv
+    rejected 2 "two outputs, one file" nothing -o same.csv --plot ./same.csv good.csv
+    absent "two outputs, one file" same.csv
+    cp good.csv keep.csv
+    rejected 2 "output over the input" nothing -o keep.csv keep.csv
+    cmp -s good.csv keep.csv || fail "output over the input" "the input was changed"
+    rejected 2 "output over the truth" nothing --truth keep.csv --plot keep.csv good.csv
+    cmp -s good.csv keep.csv || fail "output over the truth" "the truth was changed"
     # A time this large has no millisecond frame; either reading it or not is sound.
     run "huge time" nothing huge_time.csv
     sound "huge time"
@@ -225,6 +234,15 @@ case $prog in
     rejected 2 "simulate: bad input" nothing simulate not_a_number.txt d.csv g.csv
     absent "simulate: bad input" d.csv
     absent "simulate: bad input" g.csv
+    rejected 2 "simulate: both outputs one file" nothing simulate ucy.txt d.csv d.csv
+    absent "simulate: both outputs one file" d.csv
+    rejected 2 "simulate: output over the input" nothing simulate ucy.txt ucy.txt g.csv
+    absent "simulate: output over the input" g.csv
+    echo old > d.csv
+    rejected 2 "simulate: second output fails" nothing simulate ucy.txt d.csv /dev/full
+    [ "$(cat d.csv)" = old ] || fail "simulate: second output fails" "the first output was replaced"
+    rm -f d.csv
+    rejected 2 "plot over the input" nothing --plot ucy.txt ucy.txt
     ;;
 
   *)

@@ -6,6 +6,7 @@
 #include "atomic_file.h"
 #include "detections_csv.h"
 #include "evaluation.h"
+#include "output_paths.h"
 #include "progress.h"
 #include "scoring.h"
 #include "search.h"
@@ -111,11 +112,11 @@ Options parse(int argc, char** argv) {
   return options;
 }
 
-void write_plot(const std::string& path, const Eval_run& run) {
-  Atomic_file file(path);
-  const Sequence tracks = positions_of(run.tracks);
-  write_svg(file.stream(), Plot_input{&run.scans, &tracks, &run.truth});
-  file.commit();
+std::vector<std::string> params_files(const Eval_config& config) {
+  std::vector<std::string> files;
+  for (const Param_setting& s : config.settings)
+    if (s.line > 0) files.push_back(s.source);
+  return files;
 }
 
 void evaluate(const Options& options) {
@@ -128,12 +129,23 @@ void evaluate(const Options& options) {
     sequences.push_back(Bundled_sequence{std::filesystem::path(options.files[0]).stem().string(),
                                          options.files[0]});
   }
+  std::optional<Atomic_file> plot;
+  if (!options.plot.empty()) {
+    std::vector<std::string> inputs = params_files(options.config);
+    inputs.push_back(options.files[0]);
+    check_output_paths({options.plot}, inputs);
+    plot.emplace(options.plot);
+  }
   Progress progress("strider_eval");
   std::vector<Table_row> rows;
   for (const Bundled_sequence& s : sequences) {
     const Eval_run run = evaluate_sequence(load_trajectories(s.file), options.config);
     rows.push_back(Table_row{s.name, run.summary});
-    if (!options.plot.empty()) write_plot(options.plot, run);
+    if (plot) {
+      const Sequence tracks = positions_of(run.tracks);
+      write_svg(plot->stream(), Plot_input{&run.scans, &tracks, &run.truth});
+      plot->commit();
+    }
     progress.report(rows.size(), sequences.size(), s.name);
   }
   print_table(std::cout, rows, options.all);
@@ -147,15 +159,15 @@ void score_files(const Options& options) {
 }
 
 void simulate(const Options& options) {
+  check_output_paths({options.files[1], options.files[2]}, {options.files[0]});
+  Atomic_file detections(options.files[1]);
+  Atomic_file truth_file(options.files[2]);
   const Sequence truth = scanned_truth(load_trajectories(options.files[0]), options.config.step);
   const std::vector<Scan> scans =
       simulate_detections(truth, options.config.detector, options.config.seed);
-  Atomic_file detections(options.files[1]);
   write_detections_csv(detections.stream(), scans);
-  Atomic_file truth_file(options.files[2]);
   write_positions_csv(truth_file.stream(), truth);
-  detections.commit();
-  truth_file.commit();
+  commit_all({&detections, &truth_file});
 }
 
 }  // namespace
@@ -171,7 +183,6 @@ int main(int argc, char** argv) {
       run_search(options.config, options.files[0]);
     else
       evaluate(options);
-    std::cout.flush();
-    return std::cout ? 0 : kBadInput;
+    return 0;
   });
 }

@@ -116,6 +116,9 @@ std::string describe_settings(const std::vector<Param_setting>& settings) {
 
 void run_search(const Eval_config& config, const std::string& out_path) {
   check_param_names(config.settings);
+  // Opened first, so that a bad name fails before the hours of work. The --params files
+  // were read whole already, so the output may replace one of them.
+  Atomic_file out(out_path);
   std::vector<Prepared> sequences;
   for (const Bundled_sequence& s : bundled_sequences()) {
     Sequence truth =
@@ -172,7 +175,6 @@ void run_search(const Eval_config& config, const std::string& out_path) {
   print_table(tables, after, true);
   std::cout << tables.str();
 
-  Atomic_file out(out_path);
   std::ostringstream step;
   step << config.step;
   out.stream()

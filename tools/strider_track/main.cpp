@@ -4,6 +4,7 @@
 #include "atomic_file.h"
 #include "detections_csv.h"
 #include "input_error.h"
+#include "output_paths.h"
 #include "replay.h"
 #include "scoring.h"
 #include "svg_plot.h"
@@ -57,32 +58,34 @@ Options parse(int argc, char** argv) {
   return options;
 }
 
+std::vector<std::string> input_files(const Options& options) {
+  std::vector<std::string> inputs = {options.input, options.truth};
+  for (const Param_setting& s : options.settings)
+    if (s.line > 0) inputs.push_back(s.source);
+  return inputs;
+}
+
 void run(const Options& options) {
   check_param_names(options.settings);
+  check_output_paths({options.output, options.plot}, input_files(options));
+  // Opened before the work, so that a bad output name costs nothing.
+  std::optional<Atomic_file> tracks_file;
+  if (!options.output.empty()) tracks_file.emplace(options.output);
+  std::optional<Atomic_file> plot_file;
+  if (!options.plot.empty()) plot_file.emplace(options.plot);
+
   const std::vector<Scan> scans = read_detections_csv(options.input);
   std::optional<Sequence> truth;
   if (!options.truth.empty()) truth = read_positions_csv(options.truth);
   const std::vector<Track_frame> frames = replay(scans, options.settings);
 
-  // Both outputs are complete in their temporary files before either takes its name.
-  std::optional<Atomic_file> tracks_file;
-  if (!options.output.empty()) {
-    tracks_file.emplace(options.output);
-    write_tracks_csv(tracks_file->stream(), frames);
-  }
-  std::optional<Atomic_file> plot_file;
-  if (!options.plot.empty()) {
-    plot_file.emplace(options.plot);
+  if (tracks_file) write_tracks_csv(tracks_file->stream(), frames);
+  if (plot_file) {
     const Sequence tracks = positions_of(frames);
     write_svg(plot_file->stream(), Plot_input{&scans, &tracks, truth ? &*truth : nullptr});
   }
-  if (tracks_file) tracks_file->commit();
-  if (plot_file) plot_file->commit();
-  if (options.output.empty()) {
-    write_tracks_csv(std::cout, frames);
-    std::cout.flush();
-    if (!std::cout) throw Input_error("<stdout>", 0, "write failed");
-  }
+  commit_all({tracks_file ? &*tracks_file : nullptr, plot_file ? &*plot_file : nullptr});
+  if (options.output.empty()) write_tracks_csv(std::cout, frames);
 }
 
 }  // namespace
