@@ -35,6 +35,16 @@ inline Scrowd_config crowd_of(int people) {
   return config;
 }
 
+// A denser crowd seen at a laser's usual rate: a person every 4 m^2 (about 2 m between
+// neighbours), scans every 0.1 s.
+inline Scrowd_config dense_crowd_of(int people) {
+  Scrowd_config config = crowd_of(people);
+  config.area_per_person = 4.0;
+  config.scan_period = 0.1;
+  config.seed = 0xde450000ULL + static_cast<unsigned>(people);
+  return config;
+}
+
 class Ccrowd {
  public:
   explicit Ccrowd(const Scrowd_config& config) : config_(config), rng_(config.seed) {

@@ -13,8 +13,7 @@
 
 namespace {
 
-void BM_distance_floor(benchmark::State& state) {
-  const bench::Scrowd_config config = bench::crowd_of(static_cast<int>(state.range(0)));
+void time_distances(benchmark::State& state, const bench::Scrowd_config& config) {
   bench::Ccrowd crowd(config);
   std::vector<Sdetection> previous, scan;
   crowd.step(previous);
@@ -47,9 +46,14 @@ void BM_distance_floor(benchmark::State& state) {
   }
   const double pairs = static_cast<double>(scan.size()) * static_cast<double>(n_tracks);
   state.counters["dets"] = static_cast<double>(scan.size());
+  state.counters["tracks"] = static_cast<double>(n_tracks);
   state.counters["per_pair"] =
       benchmark::Counter(pairs * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_distance_floor(benchmark::State& state) {
+  time_distances(state, bench::crowd_of(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_distance_floor)
     ->Arg(10)
@@ -58,5 +62,10 @@ BENCHMARK(BM_distance_floor)
     ->Arg(300)
     ->Arg(1000)
     ->Unit(benchmark::kMicrosecond);
+
+void BM_distance_floor_dense(benchmark::State& state) {
+  time_distances(state, bench::dense_crowd_of(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_distance_floor_dense)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,6 +2,8 @@
 // run where wall-clock timings on a shared machine do not:
 //
 //   valgrind --tool=callgrind --toggle-collect='*measured_*' strider_profile mht 30 100
+//   valgrind --tool=callgrind --toggle-collect='*measured_*' strider_profile dense 1000 5
+//   valgrind --tool=callgrind --toggle-collect='*measured_*' strider_profile sequence eth 0.4
 //   valgrind --tool=callgrind --toggle-collect='*measured_*' strider_profile kinkfit 1081 corner 100
 //
 // Only the measured_* functions are counted, so the crowd's warm-up and the scan set-up
@@ -10,11 +12,14 @@
 #include "crowd.h"
 #include "kinkfit.h"
 #include "mht.h"
+#include "sequences.h"
 #include "walls.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,6 +31,11 @@ constexpr int kWarmUpScans = 200;
   for (auto& scan : scans) mht.mht_update(scan);
 }
 
+[[gnu::noinline]] void measured_replay(Cmht& mht, bench::Sreplay& replay) {
+  for (std::size_t i = 0; i < replay.scans.size(); ++i)
+    mht.mht_update(replay.scans[i], replay.times[i]);
+}
+
 [[gnu::noinline]] int measured_linear_regressions(Ckinkfit& fit, const std::vector<Cpoint>& scan,
                                                   int runs) {
   int sum = 0;
@@ -34,8 +44,9 @@ constexpr int kWarmUpScans = 200;
   return sum;
 }
 
-int profile_mht(int people, int updates) {
-  bench::Ccrowd crowd(bench::crowd_of(people));
+int profile_mht(const bench::Scrowd_config& config, int updates) {
+  const int people = config.people;
+  bench::Ccrowd crowd(config);
   Cmht mht;
   mht.set_console_output(false);
   std::vector<Sdetection> scan;
@@ -51,6 +62,17 @@ int profile_mht(int people, int updates) {
   return 0;
 }
 
+int profile_sequence(const std::string& name, double step) {
+  bench::Sreplay replay = bench::load_replay(name, step);
+  Cmht mht;
+  bench::configure(mht, replay.settings);
+  measured_replay(mht, replay);
+  std::printf("%zu scans of %s every %g s, %g detections, %zu confirmed at the end\n",
+              replay.scans.size(), name.c_str(), step, replay.detections,
+              mht.get_persons_mht().size());
+  return 0;
+}
+
 int profile_kinkfit(int points, bool corner, int runs) {
   const std::vector<Cpoint> scan = bench::wall_scan(points, corner);
   Ckinkfit fit(0.05);
@@ -62,7 +84,8 @@ int profile_kinkfit(int points, bool corner, int runs) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: strider_profile mht PEOPLE UPDATES\n"
+               "usage: strider_profile mht|dense PEOPLE UPDATES\n"
+               "       strider_profile sequence NAME 0.4|0.1\n"
                "       strider_profile kinkfit POINTS straight|corner RUNS\n");
   return 2;
 }
@@ -71,7 +94,17 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "mht") == 0)
-    return profile_mht(std::atoi(argv[2]), std::atoi(argv[3]));
+    return profile_mht(bench::crowd_of(std::atoi(argv[2])), std::atoi(argv[3]));
+  if (argc == 4 && std::strcmp(argv[1], "dense") == 0)
+    return profile_mht(bench::dense_crowd_of(std::atoi(argv[2])), std::atoi(argv[3]));
+  if (argc == 4 && std::strcmp(argv[1], "sequence") == 0) {
+    try {
+      return profile_sequence(argv[2], std::atof(argv[3]));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "strider_profile: %s\n", e.what());
+      return 2;
+    }
+  }
   if (argc == 5 && std::strcmp(argv[1], "kinkfit") == 0) {
     return profile_kinkfit(std::atoi(argv[2]), std::strcmp(argv[3], "corner") == 0,
                            std::atoi(argv[4]));

@@ -1,4 +1,5 @@
-// Cost of one tracker update on a steady crowd of walking people.
+// Cost of one tracker update on a steady crowd of walking people, with the default
+// tracker parameters.
 
 #include "crowd.h"
 #include "mht.h"
@@ -18,7 +19,7 @@ constexpr std::size_t kScanBuffer = 256;
 
 class Cscan_feed {
  public:
-  explicit Cscan_feed(int people) : crowd_(bench::crowd_of(people)), scans_(kScanBuffer) {}
+  explicit Cscan_feed(const bench::Scrowd_config& config) : crowd_(config), scans_(kScanBuffer) {}
 
   std::vector<Sdetection>& next() {
     if (used_ == filled_) refill();
@@ -30,7 +31,6 @@ class Cscan_feed {
     used_ = 0;
     filled_ = scans_.size();
   }
-  const bench::Ccrowd& crowd() const { return crowd_; }
 
  private:
   bench::Ccrowd crowd_;
@@ -39,17 +39,15 @@ class Cscan_feed {
   std::size_t filled_ = 0;
 };
 
-void BM_mht_update(benchmark::State& state) {
-  const int people = static_cast<int>(state.range(0));
-  Cscan_feed feed(people);
+void time_updates(benchmark::State& state, const bench::Scrowd_config& config) {
+  Cscan_feed feed(config);
   Cmht mht;
   mht.set_console_output(false);
   for (int i = 0; i < kWarmUpScans; ++i) mht.mht_update(feed.next());
 
-  // The live tracks are the people plus the clutter tracks of the previous scan, which
-  // are dropped at their first missed scan.
-  const double tracks = people + feed.crowd().clutter_per_scan();
   double detections = 0.0;
+  double tracks = 0.0;
+  double pairs = 0.0;
   double confirmed = 0.0;
   for (auto _ : state) {
     if (feed.empty_buffer()) {
@@ -58,15 +56,24 @@ void BM_mht_update(benchmark::State& state) {
       state.ResumeTiming();
     }
     std::vector<Sdetection>& scan = feed.next();
+    // The tracks this update associates: those left by the previous one.
+    const double live = static_cast<double>(mht.get_number_of_tracks());
     mht.mht_update(scan);
     detections += static_cast<double>(scan.size());
+    tracks += live;
+    pairs += static_cast<double>(scan.size()) * live;
     confirmed += static_cast<double>(mht.get_persons_mht().size());
   }
   const double updates = static_cast<double>(state.iterations());
   state.counters["dets"] = detections / updates;
+  state.counters["tracks"] = tracks / updates;
   state.counters["confirmed"] = confirmed / updates;
-  state.counters["per_pair"] = benchmark::Counter(
-      detections * tracks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_pair"] =
+      benchmark::Counter(pairs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_mht_update(benchmark::State& state) {
+  time_updates(state, bench::crowd_of(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_mht_update)
     ->Arg(10)
@@ -75,5 +82,10 @@ BENCHMARK(BM_mht_update)
     ->Arg(300)
     ->Arg(1000)
     ->Unit(benchmark::kMicrosecond);
+
+void BM_mht_update_dense(benchmark::State& state) {
+  time_updates(state, bench::dense_crowd_of(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_mht_update_dense)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

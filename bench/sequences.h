@@ -1,0 +1,77 @@
+#pragma once
+// The bundled pedestrian sequences as the evaluation's simulated laser detector sees them
+// (default detector, seed 1), replayed through one quiet tracker with the recommended
+// settings for the scan rate, as strider_track and strider_eval run it.
+
+#include "evaluation.h"
+#include "mht.h"
+#include "param_settings.h"
+#include "trajectories.h"
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// The sequences timed: a handful of people (eth, zara01) to about forty (students).
+inline const std::vector<std::string>& timed_sequences() {
+  static const std::vector<std::string> names = {"eth", "zara01", "students001", "students003"};
+  return names;
+}
+
+struct Sreplay {
+  std::vector<std::vector<Sdetection>> scans;
+  std::vector<double> times;
+  std::vector<Param_setting> settings;
+  double detections = 0.0;
+};
+
+// step 0.4 keeps the annotated frames; 0.1 interpolates the trajectories to that rate.
+inline Sreplay load_replay(const std::string& name, double step) {
+  std::string file;
+  for (const Bundled_sequence& s : bundled_sequences())
+    if (s.name == name) file = s.file;
+  if (file.empty()) throw std::invalid_argument("unknown sequence " + name);
+  const bool native = step == kAnnotationStep;
+  const Sequence truth =
+      scanned_truth(load_trajectories(bundled_data_dir() + "/" + file), native ? 0.0 : step);
+  Sreplay replay;
+  for (const Scan& scan : simulate_detections(truth, Detector_model{}, kDefaultSeed)) {
+    std::vector<Sdetection> batch;
+    for (const Detection& d : scan.detections)
+      batch.emplace_back(d.x, d.y, scan.time, d.type, d.probability);
+    replay.detections += static_cast<double>(batch.size());
+    replay.scans.push_back(std::move(batch));
+    replay.times.push_back(scan.time);
+  }
+  replay.settings = read_params_file(std::string(STRIDER_PARAMS_DIR) +
+                                     (native ? "/scan_0.4s.txt" : "/scan_0.1s.txt"));
+  return replay;
+}
+
+// Applies the settings of a params file, which names only the tracker's setters.
+inline void configure(Cmht& mht, const std::vector<Param_setting>& settings) {
+  using Setter = void (Cmht::*)(double);
+  static const std::map<std::string, Setter> setters = {
+      {"threshold_distance", &Cmht::set_threshold_distance},
+      {"threshold_confirmation_track", &Cmht::set_threshold_confirmation_track},
+      {"threshold_no_deteccion", &Cmht::set_threshold_no_deteccion},
+      {"laser_Pd", &Cmht::set_laser_Pd},
+      {"laser_beta_ft", &Cmht::set_laser_beta_ft},
+      {"laser_beta_nt", &Cmht::set_laser_beta_nt},
+      {"laser_beta_no_detection", &Cmht::set_laser_beta_no_detection},
+      {"laser_beta_track_no_confirmed", &Cmht::set_laser_beta_track_no_confirmed},
+      {"increment_iteration_track_no_confirmed", &Cmht::set_increment_iteration_track_no_confirmed},
+  };
+  mht.set_console_output(false);
+  mht.set_parameters_for_new_tracks(true);
+  for (const Param_setting& s : settings) {
+    const auto setter = setters.find(s.name);
+    if (setter == setters.end()) throw std::invalid_argument("unknown parameter " + s.name);
+    (mht.*setter->second)(s.value);
+  }
+}
+
+}  // namespace bench
