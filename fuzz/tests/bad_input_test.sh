@@ -175,6 +175,13 @@ case $prog in
     rejected 2 "output into a missing directory" nothing -o no_such_dir/out.csv good.csv
     rejected 2 "bad input with an output file" nothing -o out.csv not_a_number.csv
     absent "bad input with an output file" out.csv
+    { printf 'time,x,y\n0,'; head -c 10000000 /dev/zero | tr '\0' 7; printf ',1\n'; } > big_field.csv
+    rejected 2 "endless input" nothing /dev/zero
+    rejected 2 "10 MB field" nothing big_field.csv
+    rejected 2 "endless parameter file" nothing --params /dev/zero good.csv
+    rejected 2 "endless truth" nothing --truth /dev/zero --plot p.svg good.csv
+    absent "endless truth" p.svg
+    rejected 2 "directory as parameter file" nothing --params a_directory good.csv
     rejected 2 "output is a directory" nothing -o a_directory good.csv
     rejected 2 "plot is a directory" nothing --plot a_directory good.csv
     rejected 2 "two outputs, one file" nothing -o same.csv --plot ./same.csv good.csv
@@ -226,6 +233,12 @@ case $prog in
     run "frame numbers near 1e300" nothing huger_span.txt
     sound "frame numbers near 1e300"
     rejected 2 "step of a nanosecond" nothing --step 1e-9 ucy.txt
+    mkdir -p a_directory
+    rejected 2 "endless trajectories" nothing /dev/zero
+    rejected 2 "directory as trajectories" nothing a_directory
+    rejected 2 "score: endless truth" nothing score /dev/zero gt.csv
+    rejected 2 "score: endless tracks" nothing score gt.csv /dev/zero
+    rejected 2 "score: directory as tracks" nothing score gt.csv a_directory
     rejected 2 "score: one file" nothing score gt.csv
     rejected 2 "score: missing file" nothing score gt.csv no_such_tracks.csv
     rejected 2 "score: truncated row" nothing score gt.csv truncated_gt.csv

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string_view>
@@ -35,11 +36,35 @@ std::vector<std::string_view> split(std::string_view line) {
   }
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+// A short excerpt of untrusted input with control characters and non-ASCII bytes escaped,
+// so that no terminal escape sequence reaches the message.
+constexpr std::size_t kExcerptChars = 40;
+constexpr std::size_t kFileNameChars = 200;
+
+std::string escaped(std::string_view s, std::size_t max_chars = kExcerptChars) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < s.size() && i < max_chars; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c >= 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (s.size() > max_chars) out += "...";
+  return out;
+}
+
+std::string quoted(std::string_view s) { return "'" + escaped(s) + "'"; }
 
 class Reader {
  public:
-  explicit Reader(std::string name) : name_(std::move(name)) {}
+  explicit Reader(const std::string& name) : name_(escaped(name, kFileNameChars)) {}
 
   [[noreturn]] void fail(const std::string& problem) const {
     throw ParseError(name_, line_, problem);
@@ -90,6 +115,8 @@ class Reader {
   double number(std::string_view f, Column c) const {
     double value = 0.0;
     const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), value);
+    if (ec == std::errc::result_out_of_range && end == f.data() + f.size())
+      fail("value out of range in column " + std::string(kColumns[c]) + ": " + quoted(f));
     if (ec != std::errc() || end != f.data() + f.size()) {
       fail("not a number in column " + std::string(kColumns[c]) + ": " + quoted(f));
     }
@@ -107,11 +134,30 @@ class Reader {
     return value;
   }
 
+  // Like std::getline, but refuses a line longer than kMaxLineBytes instead of reading a
+  // file without line ends until the memory runs out.
+  bool read_line(std::istream& in, std::string& text) {
+    text.clear();
+    std::streambuf* const buffer = in.rdbuf();
+    bool any = false;
+    for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
+      any = true;
+      if (c == '\n') return true;
+      if (text.size() == kMaxLineBytes) {
+        ++line_;
+        fail("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+      }
+      text.push_back(static_cast<char>(c));
+    }
+    if (!any) in.setstate(std::ios::eofbit);
+    return any;
+  }
+
   std::vector<Observation> read(std::istream& in) {
     std::vector<Observation> rows;
     bool have_header = false;
     std::string text;
-    while (std::getline(in, text)) {
+    while (read_line(in, text)) {
       ++line_;
       std::string_view line = text;
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -154,8 +200,11 @@ std::vector<Observation> parse_observations(std::istream& in, const std::string&
 }
 
 std::vector<Observation> read_observations(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error))
+    throw ParseError(escaped(path, kFileNameChars), 0, "is a directory, not a file");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ParseError(path, 0, "cannot open file");
+  if (!in) throw ParseError(escaped(path, kFileNameChars), 0, "cannot open file");
   return parse_observations(in, path);
 }
 

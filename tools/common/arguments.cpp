@@ -15,7 +15,7 @@ double Arguments::number_of(const std::string& option) {
   const std::string text = value_of(option);
   double value = 0.0;
   if (!parse_double(text, value))
-    throw Usage_error(option + " needs a number, got \"" + text + "\"");
+    throw Usage_error(option + " needs a number: " + bad_number("the value", text));
   return value;
 }
 

@@ -27,7 +27,8 @@ std::vector<Scan> read_detections_csv(const std::string& path) {
     const std::string& want = i < kRequired.size() ? kRequired[i] : kOptional[i - kRequired.size()];
     header_ok = trim(header[i]) == want;
   }
-  if (!header_ok) throw reader.error("bad header \"" + line + "\", expected " + expected_header());
+  if (!header_ok)
+    throw reader.error("bad header " + quoted_excerpt(line) + ", expected " + expected_header());
   const std::size_t columns = header.size();
 
   std::vector<Scan> scans;
@@ -38,23 +39,20 @@ std::vector<Scan> read_detections_csv(const std::string& path) {
       throw reader.error("expected " + std::to_string(columns) + " fields, found " +
                          std::to_string(fields.size()));
     double time = 0.0;
-    if (!parse_double(fields[0], time))
-      throw reader.error("time is not a number: \"" + std::string(fields[0]) + "\"");
+    if (!parse_double(fields[0], time)) throw reader.error(bad_number("time", fields[0]));
     if (!scans.empty() && time < scans.back().time)
-      throw reader.error("time " + std::string(trim(fields[0])) + " goes back");
+      throw reader.error("time " + escaped(trim(fields[0])) + " goes back");
     if (scans.empty() || time != scans.back().time) scans.push_back(Scan{time, {}});
 
     const bool no_detection = trim(fields[1]).empty() && trim(fields[2]).empty();
     if (no_detection) continue;
     Detection detection;
-    if (!parse_double(fields[1], detection.x))
-      throw reader.error("x is not a number: \"" + std::string(fields[1]) + "\"");
-    if (!parse_double(fields[2], detection.y))
-      throw reader.error("y is not a number: \"" + std::string(fields[2]) + "\"");
+    if (!parse_double(fields[1], detection.x)) throw reader.error(bad_number("x", fields[1]));
+    if (!parse_double(fields[2], detection.y)) throw reader.error(bad_number("y", fields[2]));
     if (columns > 3 && !trim(fields[3]).empty() && !parse_int(fields[3], detection.type))
-      throw reader.error("type is not an integer: \"" + std::string(fields[3]) + "\"");
+      throw reader.error(bad_number("type", fields[3], true));
     if (columns > 4 && !trim(fields[4]).empty() && !parse_double(fields[4], detection.probability))
-      throw reader.error("probability is not a number: \"" + std::string(fields[4]) + "\"");
+      throw reader.error(bad_number("probability", fields[4]));
     scans.back().detections.push_back(detection);
   }
   return scans;

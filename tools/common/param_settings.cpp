@@ -5,16 +5,14 @@
 Param_setting parse_param_setting(const std::string& text, const std::string& source, int line) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos)
-    throw Input_error(source, line, "expected NAME=VALUE, found \"" + text + "\"");
+    throw Input_error(source, line, "expected NAME=VALUE, found " + quoted_excerpt(text));
   Param_setting setting;
   setting.name = std::string(trim(std::string_view(text).substr(0, equals)));
   const std::string_view value = trim(std::string_view(text).substr(equals + 1));
   if (setting.name.empty())
-    throw Input_error(source, line, "missing parameter name in \"" + text + "\"");
+    throw Input_error(source, line, "missing parameter name in " + quoted_excerpt(text));
   if (!parse_double(value, setting.value))
-    throw Input_error(
-        source, line,
-        "value of " + setting.name + " is not a number: \"" + std::string(value) + "\"");
+    throw Input_error(source, line, bad_number("value of " + escaped(setting.name), value));
   setting.source = source;
   setting.line = line;
   return setting;

@@ -48,7 +48,7 @@ const std::map<std::string, Motion_field>& motion_fields() {
 void check_param_names(const std::vector<Param_setting>& settings) {
   for (const Param_setting& s : settings)
     if (setters().count(s.name) == 0 && motion_fields().count(s.name) == 0)
-      throw Input_error(s.source, s.line, "unknown parameter \"" + s.name + "\"");
+      throw Input_error(s.source, s.line, "unknown parameter " + quoted_excerpt(s.name));
 }
 
 std::vector<Track_frame> replay(const std::vector<Scan>& scans,

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a text file line by line, counting lines and dropping a trailing '\r' so that
-// CRLF files read like LF files.
+// CRLF files read like LF files. A line longer than kMaxLineBytes is refused, so that a
+// file without line ends (/dev/zero, a runaway field) cannot fill the memory.
 
 #include "input_error.h"
 
@@ -9,12 +10,15 @@
 #include <string_view>
 #include <vector>
 
+constexpr std::size_t kMaxLineBytes = 65536;
+
 class Text_reader {
  public:
-  // Throws Input_error (line 0) when the file cannot be opened.
+  // Throws Input_error (line 0) when the file cannot be opened or is a folder.
   explicit Text_reader(const std::string& path);
 
-  // False at the end of the file; throws Input_error when reading fails.
+  // False at the end of the file; throws Input_error when reading fails or the line is
+  // longer than kMaxLineBytes.
   bool next(std::string& line);
 
   int line_number() const { return line_number_; }
@@ -41,3 +45,6 @@ std::string_view trim(std::string_view text);
 bool parse_double(std::string_view field, double& value);
 // A decimal integer filling the whole field.
 bool parse_int(std::string_view field, int& value);
+// Why parse_double or parse_int refused the field, for a message naming the value `what`:
+// `WHAT is out of range: "1e999"`, `WHAT is not a number: "abc"` (an excerpt, escaped).
+std::string bad_number(std::string_view what, std::string_view field, bool integer = false);

@@ -45,7 +45,7 @@ std::vector<Row> read_rows(const std::string& path) {
     double values[kObsmatColumns];
     for (std::size_t i = 0; i < columns; ++i)
       if (!parse_double(fields[i], values[i]))
-        throw reader.error("not a number: \"" + std::string(fields[i]) + "\"");
+        throw reader.error(bad_number("column " + std::to_string(i + 1), fields[i]));
     const double id = values[1];
     if (id != std::floor(id) || std::fabs(id) > 1e9)
       throw reader.error("person id is not an integer");
