@@ -7,10 +7,10 @@
 #include "detections_csv.h"
 #include "evaluation.h"
 #include "output_paths.h"
+#include "pictures.h"
 #include "progress.h"
 #include "scoring.h"
 #include "search.h"
-#include "svg_plot.h"
 #include "table.h"
 #include "tool_main.h"
 #include "trajectories.h"
@@ -24,28 +24,31 @@ namespace {
 
 constexpr double kMaxClutter = 100.0;  // keeps the Poisson draw short
 
-const char* const kUsage =
-    "usage: strider_eval [options] TRAJECTORIES     evaluate one sequence\n"
-    "       strider_eval --all [options]            evaluate every bundled sequence\n"
-    "       strider_eval score GT.csv TRACKS.csv    score tracks (time,id,x,y) against truth\n"
-    "       strider_eval simulate TRAJECTORIES DETECTIONS.csv GT.csv\n"
-    "                                               write simulated detections and the truth\n"
-    "       strider_eval search [options] OUT.txt   search tracker parameters on all sequences\n"
-    "  TRAJECTORIES: ETH obsmat (8 columns) or UCY (frame id x y), one row every 0.4 s\n"
-    "  --pd P            detection probability (0.9)\n"
-    "  --sigma S         position noise per axis, m (0.05)\n"
-    "  --clutter C       mean false detections per scan (2)\n"
-    "  --seed N          random seed (1)\n"
-    "  --step S          resample the trajectories to one scan every S seconds\n"
-    "  --threshold D     match distance of the metrics, m (0.5)\n"
-    "  --set NAME=VALUE, --params FILE   tracker parameters, as strider_track\n"
-    "  --plot FILE.svg   picture of detections, tracks and truth (one sequence only)\n";
+const std::string kUsage =
+    std::string(
+        "usage: strider_eval [options] TRAJECTORIES     evaluate one sequence\n"
+        "       strider_eval --all [options]            evaluate every bundled sequence\n"
+        "       strider_eval score GT.csv TRACKS.csv    score tracks (time,id,x,y) against truth\n"
+        "       strider_eval simulate TRAJECTORIES DETECTIONS.csv GT.csv\n"
+        "                                               write simulated detections and the truth\n"
+        "       strider_eval search [options] OUT.txt   search tracker parameters on all "
+        "sequences\n"
+        "  TRAJECTORIES: ETH obsmat (8 columns) or UCY (frame id x y), one row every 0.4 s\n"
+        "  --pd P            detection probability (0.9)\n"
+        "  --sigma S         position noise per axis, m (0.05)\n"
+        "  --clutter C       mean false detections per scan (2)\n"
+        "  --seed N          random seed (1)\n"
+        "  --step S          resample the trajectories to one scan every S seconds\n"
+        "  --threshold D     match distance of the metrics, m (0.5)\n"
+        "  --set NAME=VALUE, --params FILE   tracker parameters, as strider_track\n"
+        "  pictures of one sequence:\n") +
+    kPictureUsage;
 
 struct Options {
   std::string command;  // "", "score", "simulate", "search"
   std::vector<std::string> files;
   bool all = false;
-  std::string plot;
+  Picture_options pictures;
   Eval_config config;
 };
 
@@ -69,7 +72,8 @@ Options parse(int argc, char** argv) {
   Arguments args(argc, argv, first);
   Detector_model& detector = options.config.detector;
   while (!args.done()) {
-    if (args.take_setting(options.config.settings)) continue;
+    if (args.take_setting(options.config.settings) || take_picture_option(args, options.pictures))
+      continue;
     const std::string arg = args.take();
     if (arg == "--pd")
       detector.pd = args.number_of(arg);
@@ -83,8 +87,6 @@ Options parse(int argc, char** argv) {
       options.config.step = args.number_of(arg);
     else if (arg == "--threshold")
       options.config.threshold = args.number_of(arg);
-    else if (arg == "--plot")
-      options.plot = args.value_of(arg);
     else if (arg == "--all")
       options.all = true;
     else if (arg == "-h" || arg == "--help")
@@ -108,7 +110,9 @@ Options parse(int argc, char** argv) {
   if (options.files.size() != wanted)
     throw Usage_error("expected " + std::to_string(wanted) + " file argument" +
                       (wanted == 1 ? "" : "s") + ", got " + std::to_string(options.files.size()));
-  if (options.all && !options.plot.empty()) throw Usage_error("--plot needs a single sequence");
+  if (options.all && options.pictures.any())
+    throw Usage_error("--plot and --html need a single sequence");
+  check_window(options.pictures);
   return options;
 }
 
@@ -129,22 +133,24 @@ void evaluate(const Options& options) {
     sequences.push_back(Bundled_sequence{std::filesystem::path(options.files[0]).stem().string(),
                                          options.files[0]});
   }
-  std::optional<Atomic_file> plot;
-  if (!options.plot.empty()) {
+  std::optional<Picture_files> pictures;
+  if (options.pictures.any()) {
     std::vector<std::string> inputs = params_files(options.config);
     inputs.push_back(options.files[0]);
-    check_output_paths({options.plot}, inputs);
-    plot.emplace(options.plot);
+    check_output_paths({options.pictures.svg, options.pictures.html}, inputs);
+    pictures.emplace(options.pictures);
   }
   Progress progress("strider_eval");
   std::vector<Table_row> rows;
   for (const Bundled_sequence& s : sequences) {
     const Eval_run run = evaluate_sequence(load_trajectories(s.file), options.config);
     rows.push_back(Table_row{s.name, run.summary});
-    if (plot) {
+    if (pictures) {
       const Sequence tracks = positions_of(run.tracks);
-      write_svg(plot->stream(), Plot_input{&run.scans, &tracks, &run.truth});
-      plot->commit();
+      const std::string title = "strider_eval: " + s.name + ", tracks and ground truth";
+      pictures->write(Plot_input{&run.scans, &tracks, &run.truth, title, {}});
+      commit_all(
+          {pictures->svg ? &*pictures->svg : nullptr, pictures->html ? &*pictures->html : nullptr});
     }
     progress.report(rows.size(), sequences.size(), s.name);
   }
@@ -173,7 +179,7 @@ void simulate(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run_tool("strider_eval", kUsage, [&] {
+  return run_tool("strider_eval", kUsage.c_str(), [&] {
     const Options options = parse(argc, argv);
     if (options.command == "score")
       score_files(options);

@@ -5,30 +5,32 @@
 #include "detections_csv.h"
 #include "input_error.h"
 #include "output_paths.h"
+#include "pictures.h"
 #include "replay.h"
 #include "scoring.h"
-#include "svg_plot.h"
 #include "tool_main.h"
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
 namespace {
 
-const char* const kUsage =
-    "usage: strider_track [options] DETECTIONS.csv\n"
-    "  reads detections (header time,x,y[,type,probability]) and writes the confirmed\n"
-    "  tracks of every scan as CSV time,id,x,y,cov_xx,cov_yy,cov_xy,probability\n"
-    "  -o FILE            write the tracks to FILE instead of stdout\n"
-    "  --set NAME=VALUE   set a tracker parameter (setter name without set_)\n"
-    "  --params FILE      NAME=VALUE lines; blank lines and # comments allowed\n"
-    "  --plot FILE.svg    picture of detections and tracks\n"
-    "  --truth GT.csv     ground truth (time,id,x,y) drawn dashed in the plot\n";
+const std::string kUsage =
+    std::string(
+        "usage: strider_track [options] DETECTIONS.csv\n"
+        "  reads detections (header time,x,y[,type,probability]) and writes the confirmed\n"
+        "  tracks of every scan as CSV time,id,x,y,cov_xx,cov_yy,cov_xy,probability\n"
+        "  -o FILE            write the tracks to FILE instead of stdout\n"
+        "  --set NAME=VALUE   set a tracker parameter (setter name without set_)\n"
+        "  --params FILE      NAME=VALUE lines; blank lines and # comments allowed\n"
+        "  --truth GT.csv     ground truth (time,id,x,y) for the pictures\n") +
+    kPictureUsage;
 
 struct Options {
   std::string input;
   std::string output;
-  std::string plot;
+  Picture_options pictures;
   std::string truth;
   std::vector<Param_setting> settings;
 };
@@ -37,12 +39,11 @@ Options parse(int argc, char** argv) {
   Options options;
   Arguments args(argc, argv, 1);
   while (!args.done()) {
-    if (args.take_setting(options.settings)) continue;
+    if (args.take_setting(options.settings) || take_picture_option(args, options.pictures))
+      continue;
     const std::string arg = args.take();
     if (arg == "-o")
       options.output = args.value_of(arg);
-    else if (arg == "--plot")
-      options.plot = args.value_of(arg);
     else if (arg == "--truth")
       options.truth = args.value_of(arg);
     else if (arg == "-h" || arg == "--help")
@@ -55,6 +56,7 @@ Options parse(int argc, char** argv) {
       throw Usage_error("more than one input file");
   }
   if (options.input.empty()) throw Usage_error("no detections file given");
+  check_window(options.pictures);
   return options;
 }
 
@@ -67,12 +69,12 @@ std::vector<std::string> input_files(const Options& options) {
 
 void run(const Options& options) {
   check_param_names(options.settings);
-  check_output_paths({options.output, options.plot}, input_files(options));
+  check_output_paths({options.output, options.pictures.svg, options.pictures.html},
+                     input_files(options));
   // Opened before the work, so that a bad output name costs nothing.
   std::optional<Atomic_file> tracks_file;
   if (!options.output.empty()) tracks_file.emplace(options.output);
-  std::optional<Atomic_file> plot_file;
-  if (!options.plot.empty()) plot_file.emplace(options.plot);
+  Picture_files pictures(options.pictures);
 
   const std::vector<Scan> scans = read_detections_csv(options.input);
   std::optional<Sequence> truth;
@@ -80,18 +82,20 @@ void run(const Options& options) {
   const std::vector<Track_frame> frames = replay(scans, options.settings);
 
   if (tracks_file) write_tracks_csv(tracks_file->stream(), frames);
-  if (plot_file) {
-    const Sequence tracks = positions_of(frames);
-    write_svg(plot_file->stream(), Plot_input{&scans, &tracks, truth ? &*truth : nullptr});
-  }
-  commit_all({tracks_file ? &*tracks_file : nullptr, plot_file ? &*plot_file : nullptr});
+  const Sequence tracks = positions_of(frames);
+  const std::string title =
+      "strider_track: " + std::filesystem::path(options.input).filename().string() +
+      (truth ? ", ground truth " + options.truth : "");
+  pictures.write(Plot_input{&scans, &tracks, truth ? &*truth : nullptr, title, {}});
+  commit_all({tracks_file ? &*tracks_file : nullptr, pictures.svg ? &*pictures.svg : nullptr,
+              pictures.html ? &*pictures.html : nullptr});
   if (options.output.empty()) write_tracks_csv(std::cout, frames);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run_tool("strider_track", kUsage, [&] {
+  return run_tool("strider_track", kUsage.c_str(), [&] {
     run(parse(argc, argv));
     return 0;
   });

@@ -92,6 +92,35 @@ TEST(Replay, DefaultsNeedManyDetectionsToConfirm) {
   EXPECT_NEAR(rows.front().time, 28 * kScan, 1e-9);
 }
 
+// The time window cuts what the plot draws; the page carries only the window's scans.
+TEST(Replay, PicturesDrawOnlyTheirTimeWindow) {
+  const std::string dir = scratch_dir("replay_window");
+  write_text(dir + "/walk.csv", walking_person_csv());
+  const std::string fast = "--set laser_beta_track_no_confirmed=0.2 ";
+  // Before the track is confirmed, then late in the walk.
+  const Program_result early = run_program(
+      STRIDER_TRACK, fast + "--to 0.2 --plot early.svg --html early.html -o t.csv walk.csv", dir);
+  const Program_result late = run_program(
+      STRIDER_TRACK, fast + "--from 20 --to 21 --plot late.svg --html late.html -o t.csv walk.csv",
+      dir);
+  ASSERT_EQ(early.status, 0) << early.err;
+  ASSERT_EQ(late.status, 0) << late.err;
+  const std::string early_svg = read_text(dir + "/early.svg");
+  const std::string late_svg = read_text(dir + "/late.svg");
+  for (const std::string& svg : {early_svg, late_svg}) {
+    EXPECT_NE(svg.find(">x (m)</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">detections</text>"), std::string::npos);
+  }
+  EXPECT_EQ(early_svg.find("<polyline"), std::string::npos) << "no track before confirmation";
+  EXPECT_NE(late_svg.find("<polyline"), std::string::npos);
+  // The late window spans x = 24..25.2 m: every x tick label lies there.
+  EXPECT_NE(late_svg.find(">24.6</text>"), std::string::npos);
+  EXPECT_EQ(late_svg.find(">10</text>"), std::string::npos);
+  // Scans every 0.4 s: 20, 20.4, 20.8 in the late page, 0 alone in the early one.
+  EXPECT_NE(read_text(dir + "/late.html").find("\"t\":[20,20.4,20.8]"), std::string::npos);
+  EXPECT_NE(read_text(dir + "/early.html").find("\"t\":[0]"), std::string::npos);
+}
+
 TEST(Replay, MotionModelKeysReachTheScene) {
   const std::string dir = scratch_dir("replay_motion");
   write_text(dir + "/walk.csv", walking_person_csv());
