@@ -1,0 +1,472 @@
+#include "scan_walls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Every fitting frame puts the points at x >= kMargin and y <= -kMargin: far from the
+// fitter's excluded values x == 0 and y == 1 and below its y < 4 cut.
+constexpr double kMargin = 1.0;
+// A jump is measured against three standard deviations of range noise.
+constexpr double kNoiseSigmas = 3.0;
+// Two fitted corner lines closer to parallel than this slope difference meet nowhere useful.
+constexpr double kMinSlopeDifference = 1e-6;
+
+// A line through p with unit direction d.
+struct Line {
+  double px = 0.0, py = 0.0, dx = 1.0, dy = 0.0;
+  double distance(const Cpoint& q) const { return std::abs((q.x - px) * dy - (q.y - py) * dx); }
+  double along(const Cpoint& q) const { return (q.x - px) * dx + (q.y - py) * dy; }
+  Cpoint at(double s) const { return Cpoint(px + s * dx, py + s * dy); }
+};
+
+bool finite(const Line& l) {
+  return std::isfinite(l.px) && std::isfinite(l.py) && std::isfinite(l.dx) && std::isfinite(l.dy);
+}
+
+// A rigid frame: q = R (p - c) + s, with R's first row the axis u.
+class Frame {
+ public:
+  // The frame with x along (ux, uy) about c, shifted so that pts land at x >= kMargin and
+  // y <= -kMargin.
+  template <class It>
+  Frame(double cx, double cy, double ux, double uy, It begin, It end)
+      : cx_(cx), cy_(cy), ux_(ux), uy_(uy) {
+    double min_x = INFINITY, max_y = -INFINITY;
+    for (It it = begin; it != end; ++it) {
+      const Cpoint q = rotate(*it);
+      min_x = std::min(min_x, q.x);
+      max_y = std::max(max_y, q.y);
+    }
+    sx_ = kMargin - min_x;
+    sy_ = -kMargin - max_y;
+  }
+
+  Cpoint to(const Cpoint& p) const {
+    const Cpoint q = rotate(p);
+    return Cpoint(q.x + sx_, q.y + sy_);
+  }
+  Cpoint from(double qx, double qy) const {
+    const double a = qx - sx_, b = qy - sy_;
+    return Cpoint(cx_ + a * ux_ - b * uy_, cy_ + a * uy_ + b * ux_);
+  }
+  // The frame's line y = a*x + b in the sensor frame.
+  Line line(double a, double b) const {
+    const Cpoint p0 = from(0.0, b);
+    const Cpoint p1 = from(1.0, a + b);
+    const double n = std::hypot(p1.x - p0.x, p1.y - p0.y);
+    return {p0.x, p0.y, (p1.x - p0.x) / n, (p1.y - p0.y) / n};
+  }
+
+ private:
+  Cpoint rotate(const Cpoint& p) const {
+    const double dx = p.x - cx_, dy = p.y - cy_;
+    return Cpoint(dx * ux_ + dy * uy_, -dx * uy_ + dy * ux_);
+  }
+
+  double cx_, cy_, ux_, uy_;
+  double sx_ = 0.0, sy_ = 0.0;
+};
+
+// Total least-squares line of pts[first, last): centroid and principal direction.
+Line principal_line(const std::vector<Cpoint>& pts, std::size_t first, std::size_t last) {
+  const double n = static_cast<double>(last - first);
+  double mx = 0.0, my = 0.0;
+  for (std::size_t i = first; i < last; ++i) {
+    mx += pts[i].x;
+    my += pts[i].y;
+  }
+  mx /= n;
+  my /= n;
+  double sxx = 0.0, syy = 0.0, sxy = 0.0;
+  for (std::size_t i = first; i < last; ++i) {
+    const double dx = pts[i].x - mx, dy = pts[i].y - my;
+    sxx += dx * dx;
+    syy += dy * dy;
+    sxy += dx * dy;
+  }
+  const double theta = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
+  return {mx, my, std::cos(theta), std::sin(theta)};
+}
+
+double angle_between(double ax, double ay, double bx, double by) {
+  return std::atan2(std::abs(ax * by - ay * bx), ax * bx + ay * by);
+}
+
+// Fits pts (already in `frame`) with the fitter's single line; false when degenerate.
+bool fit_one_line(Ckinkfit& fitter, const Frame& frame, const std::vector<Cpoint>& in_frame,
+                  Line& line, double& mse) {
+  double a = 0.0, b = 0.0;
+  mse = fitter.one_line_regression(in_frame, a, b);
+  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(mse)) return false;
+  line = frame.line(a, b);
+  return finite(line);
+}
+
+Line segment_line(const Swall_segment& s) {
+  const double n = std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+  return {s.x1, s.y1, (s.x2 - s.x1) / n, (s.y2 - s.y1) / n};
+}
+
+// Intersection of two lines; false when (nearly) parallel.
+bool intersect(const Line& a, const Line& b, Cpoint& x) {
+  const double det = a.dx * b.dy - a.dy * b.dx;
+  if (std::abs(det) < kMinSlopeDifference) return false;
+  const double t = ((b.px - a.px) * b.dy - (b.py - a.py) * b.dx) / det;
+  x = a.at(t);
+  return std::isfinite(x.x) && std::isfinite(x.y);
+}
+
+void check(bool ok, const char* what) {
+  if (!ok) throw std::invalid_argument(std::string("Sscan_walls_params: ") + what);
+}
+
+bool positive(double v) { return std::isfinite(v) && v > 0.0; }
+
+// Two neighbouring walls as seen from the crossing of their lines.
+struct Corner_setup {
+  Cpoint meet{0.0, 0.0};
+  double ux = 0.0, uy = 0.0, vx = 0.0, vy = 0.0;  // from meet toward each far end
+  double angle = 0.0;                              // between u and v, radians
+};
+
+// The walls' lines cross near both near ends at an angle in the corner range.
+bool corner_setup(const Swall_segment& a, const Swall_segment& b, const Sscan_walls_params& p,
+                  Corner_setup& setup) {
+  const Line la = segment_line(a);
+  const Line lb = segment_line(b);
+  if (!intersect(la, lb, setup.meet)) return false;
+  const Cpoint& m = setup.meet;
+  if (!(std::hypot(a.x2 - m.x, a.y2 - m.y) <= p.corner_max_gap) ||
+      !(std::hypot(b.x1 - m.x, b.y1 - m.y) <= p.corner_max_gap))
+    return false;
+  // Directions from the lines, so that a near end overshooting the crossing still points
+  // the right way.
+  const double sa = la.along(Cpoint(a.x1, a.y1)) - la.along(m);
+  const double sb = lb.along(Cpoint(b.x2, b.y2)) - lb.along(m);
+  if (sa == 0.0 || sb == 0.0) return false;
+  setup.ux = sa > 0 ? la.dx : -la.dx;
+  setup.uy = sa > 0 ? la.dy : -la.dy;
+  setup.vx = sb > 0 ? lb.dx : -lb.dx;
+  setup.vy = sb > 0 ? lb.dy : -lb.dy;
+  setup.angle = angle_between(setup.ux, setup.uy, setup.vx, setup.vy);
+  return setup.angle >= p.corner_min_angle && setup.angle <= p.corner_max_angle;
+}
+
+// The frame of the bisector that puts both walls within 45 degrees of its x axis.
+Frame corner_frame(const Corner_setup& c, const std::vector<Cpoint>& pts) {
+  const double sign = c.angle <= kPi / 2 ? 1.0 : -1.0;
+  const double bx = c.ux + sign * c.vx, by = c.uy + sign * c.vy;
+  const double n = std::hypot(bx, by);
+  return Frame(c.meet.x, c.meet.y, bx / n, by / n, pts.begin(), pts.end());
+}
+
+void wall_inliers(const std::vector<Cpoint>& pts, const Swall_segment& s, double distance,
+                  std::vector<Cpoint>& out) {
+  const Line l = segment_line(s);
+  for (std::size_t k = s.first; k <= s.last; ++k)
+    if (l.distance(pts[k]) <= distance) out.push_back(pts[k]);
+}
+
+// The inliers of both walls nearest their meeting, as many of each: the two-line fit starts
+// from the halves of its input, which are then exactly one wall each.
+void corner_points(const std::vector<Cpoint>& pts, const Swall_segment& a, const Swall_segment& b,
+                   double distance, std::vector<Cpoint>& scratch, std::vector<Cpoint>& out) {
+  scratch.clear();
+  wall_inliers(pts, a, distance, scratch);
+  const std::size_t na = scratch.size();
+  wall_inliers(pts, b, distance, scratch);
+  const std::size_t nb = scratch.size() - na;
+  const std::size_t k = std::min(na, nb);
+  out.assign(scratch.begin() + static_cast<std::ptrdiff_t>(na - k),
+             scratch.begin() + static_cast<std::ptrdiff_t>(na + k));
+}
+
+// The two-line fit of the corner's points in its bisector frame.
+bool fit_corner(Ckinkfit& fitter, const Corner_setup& setup, const std::vector<Cpoint>& points,
+                const Sscan_walls_params& p, Swall_corner& corner) {
+  if (points.size() < 4) return false;
+  const Frame frame = corner_frame(setup, points);
+  std::vector<Cpoint> in_frame;
+  in_frame.reserve(points.size());
+  for (const Cpoint& q : points) in_frame.push_back(frame.to(q));
+  double a1 = 0.0, b1 = 0.0, a2 = 0.0, b2 = 0.0;
+  const double error = fitter.two_lines_regression(std::move(in_frame), a1, b1, a2, b2);
+  // An exactly zero second line is the fitter's rejection of it.
+  if (a2 == 0.0 && b2 == 0.0) return false;
+  if (!std::isfinite(error) || !std::isfinite(a1) || !std::isfinite(b1) || !std::isfinite(a2) ||
+      !std::isfinite(b2) || !(std::abs(a1 - a2) > kMinSlopeDifference))
+    return false;
+  const double qx = (b2 - b1) / (a1 - a2);
+  const Cpoint x = frame.from(qx, a1 * qx + b1);
+  if (!(std::hypot(x.x - setup.meet.x, x.y - setup.meet.y) <= p.corner_max_gap)) return false;
+  Line l1 = frame.line(a1, b1), l2 = frame.line(a2, b2);
+  if (!finite(l1) || !finite(l2)) return false;
+  // Orient each fitted line toward its wall's far end.
+  const double s1 = l1.dx * setup.ux + l1.dy * setup.uy < 0 ? -1.0 : 1.0;
+  const double s2 = l2.dx * setup.vx + l2.dy * setup.vy < 0 ? -1.0 : 1.0;
+  const double angle = angle_between(s1 * l1.dx, s1 * l1.dy, s2 * l2.dx, s2 * l2.dy);
+  if (angle < p.corner_min_angle || angle > p.corner_max_angle) return false;
+  corner.x = x.x;
+  corner.y = x.y;
+  corner.angle_deg = angle * 180.0 / kPi;
+  corner.inliers = static_cast<int>(points.size());
+  corner.rms = std::sqrt(std::max(0.0, error));
+  return true;
+}
+
+}  // namespace
+
+double Swall_segment::length() const { return std::hypot(x2 - x1, y2 - y1); }
+
+Cscan_walls::Cscan_walls(const Sscan_walls_params& p) : params_(p), fitter_(p.fitter_noise) {
+  check(std::isfinite(p.min_range) && p.min_range >= 0.0, "min_range must be >= 0");
+  check(std::isfinite(p.range_noise) && p.range_noise >= 0.0, "range_noise must be >= 0");
+  check(positive(p.jump_angle) && p.jump_angle < kPi / 2, "jump_angle must be in (0, pi/2)");
+  check(p.max_missing_beams >= 0, "max_missing_beams must be >= 0");
+  check(positive(p.split_distance), "split_distance must be > 0");
+  check(positive(p.inlier_distance), "inlier_distance must be > 0");
+  check(std::isfinite(p.merge_angle) && p.merge_angle >= 0.0 && p.merge_angle < kPi / 2,
+        "merge_angle must be in [0, pi/2)");
+  check(p.min_points >= 2, "min_points must be >= 2");
+  check(std::isfinite(p.min_length) && p.min_length >= 0.0, "min_length must be >= 0");
+  check(std::isfinite(p.corner_min_angle) && std::isfinite(p.corner_max_angle) &&
+            p.corner_min_angle > 0.0 && p.corner_min_angle <= p.corner_max_angle &&
+            p.corner_max_angle < kPi,
+        "corner angles must satisfy 0 < corner_min_angle <= corner_max_angle < pi");
+  check(positive(p.corner_max_gap), "corner_max_gap must be > 0");
+  check(positive(p.fitter_noise), "fitter_noise must be > 0");
+}
+
+const Sscan_walls& Cscan_walls::extract(const std::vector<double>& ranges, double angle_min,
+                                        double angle_increment, double range_max) {
+  points_.clear();
+  beam_angle_.clear();
+  beam_.clear();
+  if (std::isfinite(angle_min) && std::isfinite(angle_increment)) {
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      const double r = ranges[i];
+      if (!std::isfinite(r) || r < params_.min_range || !(r < range_max)) continue;
+      const double a = angle_min + static_cast<double>(i) * angle_increment;
+      points_.emplace_back(r * std::cos(a), r * std::sin(a));
+      beam_angle_.push_back(a);
+      beam_.push_back(static_cast<int>(i));
+    }
+  }
+  run();
+  return result_;
+}
+
+const Sscan_walls& Cscan_walls::extract(const std::vector<Cpoint>& points) {
+  points_.clear();
+  beam_angle_.clear();
+  beam_.clear();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Cpoint& p = points[i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    if (std::hypot(p.x, p.y) < params_.min_range) continue;
+    points_.push_back(p);
+    beam_angle_.push_back(std::atan2(p.y, p.x));
+    beam_.push_back(static_cast<int>(i));
+  }
+  run();
+  return result_;
+}
+
+void Cscan_walls::run() {
+  result_.segments.clear();
+  result_.corners.clear();
+  const std::vector<Cpoint>& pts = points_;
+  const std::size_t n = pts.size();
+  const Sscan_walls_params& p = params_;
+
+  // 1. Contours: cut where consecutive returns jump apart or too many beams are missing.
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < n; ++k) {
+    bool cut = beam_[k] - beam_[k - 1] - 1 > p.max_missing_beams;
+    const double step = std::abs(std::remainder(beam_angle_[k] - beam_angle_[k - 1], 2.0 * kPi));
+    if (!cut && step >= p.jump_angle) cut = true;
+    if (!cut) {
+      const double r = std::min(std::hypot(pts[k].x, pts[k].y), std::hypot(pts[k - 1].x, pts[k - 1].y));
+      const double limit =
+          r * std::sin(step) / std::sin(p.jump_angle - step) + kNoiseSigmas * p.range_noise;
+      cut = !(std::hypot(pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y) <= limit);
+    }
+    if (cut) cuts.push_back(k);
+  }
+  cuts.push_back(n);
+
+  // 2. Split each contour at its farthest point from the chord until every piece is one line.
+  struct Piece {
+    std::size_t first, last;  // [first, last)
+    std::size_t contour;
+  };
+  std::vector<Piece> pieces;
+  std::vector<Piece> stack;
+  for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+    stack.push_back({cuts[c], cuts[c + 1], c});
+    while (!stack.empty()) {
+      const Piece piece = stack.back();
+      stack.pop_back();
+      const std::size_t m = piece.last - piece.first;
+      double worst = 0.0;
+      std::size_t at = piece.first;
+      if (m >= 3) {
+        const Cpoint& a = pts[piece.first];
+        const Cpoint& b = pts[piece.last - 1];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        for (std::size_t k = piece.first + 1; k + 1 < piece.last; ++k) {
+          // Distance from the chord, or from its first end when the ends coincide.
+          const double d = len > 0.0 ? std::abs((pts[k].x - a.x) * (b.y - a.y) -
+                                                (pts[k].y - a.y) * (b.x - a.x)) /
+                                           len
+                                     : std::hypot(pts[k].x - a.x, pts[k].y - a.y);
+          if (d > worst) {
+            worst = d;
+            at = k;
+          }
+        }
+      }
+      if (worst > p.split_distance) {
+        // The corner point belongs to both sides; the later half is pushed first so that
+        // pieces come out in scan order.
+        stack.push_back({at, piece.last, piece.contour});
+        stack.push_back({piece.first, at + 1, piece.contour});
+      } else {
+        pieces.push_back(piece);
+      }
+    }
+  }
+
+  // 3. Merge neighbours of one contour that are one line after all (a chord bent by a
+  //    noisy end splits a straight wall).
+  std::vector<Piece> merged;
+  for (const Piece& piece : pieces) {
+    if (!merged.empty() && merged.back().contour == piece.contour &&
+        piece.last - merged.back().first >= 3 &&
+        piece.last - piece.first >= 2 && merged.back().last - merged.back().first >= 2) {
+      const Piece& prev = merged.back();
+      const Line l1 = principal_line(pts, prev.first, prev.last);
+      const Line l2 = principal_line(pts, piece.first, piece.last);
+      if (angle_between(l1.dx, l1.dy, l2.dx, l2.dy) < p.merge_angle) {
+        const Line both = principal_line(pts, prev.first, piece.last);
+        bool straight = true;
+        for (std::size_t k = prev.first; k < piece.last && straight; ++k)
+          straight = both.distance(pts[k]) <= p.split_distance;
+        if (straight) {
+          merged.back().last = piece.last;
+          continue;
+        }
+      }
+    }
+    merged.push_back(piece);
+  }
+
+  // 4. Fit each piece in its own frame, then again on its inliers.
+  std::vector<Cpoint> in_frame;
+  std::vector<Cpoint> inliers;
+  std::vector<std::size_t> inlier_index;
+  for (const Piece& piece : merged) {
+    const std::size_t m = piece.last - piece.first;
+    if (m < static_cast<std::size_t>(p.min_points)) continue;
+    const Line guess = principal_line(pts, piece.first, piece.last);
+    const auto first = pts.begin() + static_cast<std::ptrdiff_t>(piece.first);
+    const auto last = pts.begin() + static_cast<std::ptrdiff_t>(piece.last);
+    const Frame frame(guess.px, guess.py, guess.dx, guess.dy, first, last);
+    in_frame.clear();
+    for (auto it = first; it != last; ++it) in_frame.push_back(frame.to(*it));
+    Line line;
+    double mse = 0.0;
+    if (!fit_one_line(fitter_, frame, in_frame, line, mse)) continue;
+
+    inliers.clear();
+    inlier_index.clear();
+    for (std::size_t k = piece.first; k < piece.last; ++k) {
+      if (line.distance(pts[k]) <= p.inlier_distance) {
+        inliers.push_back(pts[k]);
+        inlier_index.push_back(k);
+      }
+    }
+    if (inliers.size() < static_cast<std::size_t>(p.min_points)) continue;
+    if (inliers.size() < m) {
+      const Frame refit_frame(line.px, line.py, line.dx, line.dy, inliers.begin(), inliers.end());
+      in_frame.clear();
+      for (const Cpoint& q : inliers) in_frame.push_back(refit_frame.to(q));
+      if (!fit_one_line(fitter_, refit_frame, in_frame, line, mse)) continue;
+    }
+
+    Swall_segment s;
+    s.first = inlier_index.front();
+    s.last = inlier_index.back();
+    const Cpoint e1 = line.at(line.along(pts[s.first]));
+    const Cpoint e2 = line.at(line.along(pts[s.last]));
+    s.x1 = e1.x;
+    s.y1 = e1.y;
+    s.x2 = e2.x;
+    s.y2 = e2.y;
+    s.inliers = static_cast<int>(inliers.size());
+    s.rms = std::sqrt(std::max(0.0, mse));
+    if (!(s.length() >= p.min_length) || s.length() == 0.0) continue;
+    result_.segments.push_back(s);
+  }
+
+  // 5. Corners between neighbouring walls.
+  std::vector<Cpoint> scratch;
+  std::vector<Cpoint> corner_pts;
+  for (std::size_t i = 0; i + 1 < result_.segments.size(); ++i) {
+    const Swall_segment& a = result_.segments[i];
+    const Swall_segment& b = result_.segments[i + 1];
+    Corner_setup setup;
+    if (!corner_setup(a, b, p, setup)) continue;
+    corner_points(pts, a, b, p.inlier_distance, scratch, corner_pts);
+    Swall_corner corner;
+    corner.segment = i;
+    if (fit_corner(fitter_, setup, corner_pts, p, corner)) result_.corners.push_back(corner);
+  }
+}
+
+Ckinkfit::linear_regression_result Cscan_walls::classify_longest() const {
+  const std::vector<Swall_segment>& segs = result_.segments;
+  if (segs.empty()) return Ckinkfit::Line_unknown;
+  std::size_t longest = 0;
+  for (std::size_t i = 1; i < segs.size(); ++i)
+    if (segs[i].length() > segs[longest].length()) longest = i;
+
+  // The corner on the longest wall whose other wall is longer, if any.
+  const Swall_corner* pair = nullptr;
+  double partner = -1.0;
+  for (const Swall_corner& c : result_.corners) {
+    if (c.segment != longest && c.segment + 1 != longest) continue;
+    const std::size_t other = c.segment == longest ? longest + 1 : c.segment;
+    if (segs[other].length() > partner) {
+      partner = segs[other].length();
+      pair = &c;
+    }
+  }
+
+  std::vector<Cpoint> points;
+  std::vector<Cpoint> scratch;
+  Corner_setup setup;
+  bool two = pair != nullptr &&
+             corner_setup(segs[pair->segment], segs[pair->segment + 1], params_, setup);
+  std::vector<Cpoint> in_frame;
+  if (two) {
+    corner_points(points_, segs[pair->segment], segs[pair->segment + 1], params_.inlier_distance,
+                  scratch, points);
+    const Frame frame = corner_frame(setup, points);
+    for (const Cpoint& q : points) in_frame.push_back(frame.to(q));
+  } else {
+    wall_inliers(points_, segs[longest], params_.inlier_distance, points);
+    const Line l = segment_line(segs[longest]);
+    const Frame frame(l.px, l.py, l.dx, l.dy, points.begin(), points.end());
+    for (const Cpoint& q : points) in_frame.push_back(frame.to(q));
+  }
+  Ckinkfit fitter(params_.fitter_noise);
+  double a1 = 0.0, b1 = 0.0, a2 = 0.0, b2 = 0.0, error = 0.0;
+  return fitter.linear_regression(std::move(in_frame), a1, b1, a2, b2, error);
+}

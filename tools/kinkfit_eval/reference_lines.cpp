@@ -1,0 +1,164 @@
+#include "reference_lines.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// splitmix64: a small deterministic generator, the same on every platform.
+struct Rng {
+  std::uint64_t s;
+  std::uint64_t next() {
+    std::uint64_t z = (s += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+};
+
+// ax + by = c with a^2 + b^2 = 1.
+struct Normal_line {
+  double a = 0.0, b = 0.0, c = 0.0;
+  double distance(double x, double y) const { return std::abs(a * x + b * y - c); }
+};
+
+bool through(const Ref_point& p, const Ref_point& q, Normal_line& l) {
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  const double n = std::hypot(dx, dy);
+  if (!(n > 0.0)) return false;
+  l.a = -dy / n;
+  l.b = dx / n;
+  l.c = l.a * p.x + l.b * p.y;
+  return true;
+}
+
+Normal_line total_least_squares(const std::vector<Ref_point>& pts, const std::vector<std::size_t>& idx) {
+  double mx = 0.0, my = 0.0;
+  for (std::size_t i : idx) {
+    mx += pts[i].x;
+    my += pts[i].y;
+  }
+  mx /= static_cast<double>(idx.size());
+  my /= static_cast<double>(idx.size());
+  double sxx = 0.0, syy = 0.0, sxy = 0.0;
+  for (std::size_t i : idx) {
+    sxx += (pts[i].x - mx) * (pts[i].x - mx);
+    syy += (pts[i].y - my) * (pts[i].y - my);
+    sxy += (pts[i].x - mx) * (pts[i].y - my);
+  }
+  // The normal is the eigenvector of the smaller eigenvalue.
+  const double theta = 0.5 * std::atan2(2.0 * sxy, sxx - syy) + kPi / 2;
+  Normal_line l;
+  l.a = std::cos(theta);
+  l.b = std::sin(theta);
+  l.c = l.a * mx + l.b * my;
+  return l;
+}
+
+// The longest run of inliers of l among the unused points (in beam order).
+std::vector<std::size_t> best_run(const std::vector<Ref_point>& pts, const std::vector<char>& used,
+                                  const Normal_line& l, const Ref_settings& s) {
+  std::vector<std::size_t> best, run;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (used[i] || l.distance(pts[i].x, pts[i].y) > s.inlier_distance) continue;
+    if (!run.empty()) {
+      const Ref_point& prev = pts[run.back()];
+      const double range = std::min(std::hypot(prev.x, prev.y), std::hypot(pts[i].x, pts[i].y));
+      const bool far = std::hypot(pts[i].x - prev.x, pts[i].y - prev.y) >
+                       s.gap_base + s.gap_per_metre * range;
+      if (pts[i].beam - prev.beam > s.max_beam_gap || far) {
+        if (run.size() > best.size()) best = run;
+        run.clear();
+      }
+    }
+    run.push_back(i);
+  }
+  if (run.size() > best.size()) best = run;
+  return best;
+}
+
+}  // namespace
+
+double Ref_segment::length() const { return std::hypot(x2 - x1, y2 - y1); }
+
+std::vector<Ref_segment> reference_lines(const std::vector<Ref_point>& pts, const Ref_settings& s) {
+  std::vector<Ref_segment> out;
+  std::vector<char> used(pts.size(), 0);
+  Rng rng{s.seed};
+  std::vector<std::size_t> free;
+  while (true) {
+    free.clear();
+    for (std::size_t i = 0; i < pts.size(); ++i)
+      if (!used[i]) free.push_back(i);
+    if (free.size() < static_cast<std::size_t>(s.min_points)) break;
+    std::vector<std::size_t> best;
+    for (int h = 0; h < s.hypotheses; ++h) {
+      const std::size_t k = rng.below(free.size());
+      const std::size_t lo = k >= static_cast<std::size_t>(s.sample_window) ? k - s.sample_window : 0;
+      const std::size_t hi = std::min(free.size() - 1, k + s.sample_window);
+      const std::size_t j = lo + rng.below(hi - lo + 1);
+      Normal_line l;
+      if (j == k || !through(pts[free[k]], pts[free[j]], l)) continue;
+      std::vector<std::size_t> run = best_run(pts, used, l, s);
+      if (run.size() > best.size()) best = std::move(run);
+    }
+    if (best.size() < static_cast<std::size_t>(s.min_points)) break;
+    // Two refinements: refit on the run, take the new run.
+    Normal_line l = total_least_squares(pts, best);
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<std::size_t> run = best_run(pts, used, l, s);
+      if (run.size() < static_cast<std::size_t>(s.min_points)) break;
+      best = std::move(run);
+      l = total_least_squares(pts, best);
+    }
+    for (std::size_t i : best) used[i] = 1;
+    // Ends: the first and last run point projected onto the line.
+    auto project = [&](const Ref_point& p, double& x, double& y) {
+      const double d = l.a * p.x + l.b * p.y - l.c;
+      x = p.x - d * l.a;
+      y = p.y - d * l.b;
+    };
+    Ref_segment seg;
+    project(pts[best.front()], seg.x1, seg.y1);
+    project(pts[best.back()], seg.x2, seg.y2);
+    seg.first_beam = pts[best.front()].beam;
+    seg.last_beam = pts[best.back()].beam;
+    seg.points = static_cast<int>(best.size());
+    if (seg.length() >= s.min_length) out.push_back(seg);
+  }
+  std::sort(out.begin(), out.end(),
+            [](const Ref_segment& a, const Ref_segment& b) { return a.first_beam < b.first_beam; });
+  return out;
+}
+
+std::vector<Ref_corner> reference_corners(const std::vector<Ref_segment>& segs,
+                                          const Ref_settings& s) {
+  std::vector<Ref_corner> out;
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    for (std::size_t j = i + 1; j < segs.size(); ++j) {
+      const Ref_segment& a = segs[i];
+      const Ref_segment& b = segs[j];
+      const double ax = a.x2 - a.x1, ay = a.y2 - a.y1, bx = b.x2 - b.x1, by = b.y2 - b.y1;
+      const double det = ax * by - ay * bx;
+      if (det == 0.0) continue;
+      const double t = ((b.x1 - a.x1) * by - (b.y1 - a.y1) * bx) / det;
+      const double u = ((b.x1 - a.x1) * ay - (b.y1 - a.y1) * ax) / det;
+      const double x = a.x1 + t * ax, y = a.y1 + t * ay;
+      // The nearer end of each wall must lie close to the crossing.
+      const double da = std::min(std::hypot(a.x1 - x, a.y1 - y), std::hypot(a.x2 - x, a.y2 - y));
+      const double db = std::min(std::hypot(b.x1 - x, b.y1 - y), std::hypot(b.x2 - x, b.y2 - y));
+      if (da > s.corner_max_gap || db > s.corner_max_gap) continue;
+      // Rays from the crossing toward each wall's far end.
+      const double ra = t < 0.5 ? 1.0 : -1.0, rb = u < 0.5 ? 1.0 : -1.0;
+      const double cosang =
+          (ra * ax * rb * bx + ra * ay * rb * by) / (std::hypot(ax, ay) * std::hypot(bx, by));
+      const double angle = std::acos(std::clamp(cosang, -1.0, 1.0)) * 180.0 / kPi;
+      if (angle < s.corner_min_deg || angle > s.corner_max_deg) continue;
+      out.push_back({x, y, angle});
+    }
+  }
+  return out;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// An independent line extractor to judge the front end by: sequential RANSAC over the whole
+// scan, each line kept as its longest run of neighbouring inliers and refitted by total
+// least squares. It shares no code with the line fitter.
+
+#include <cstdint>
+#include <vector>
+
+struct Ref_point {
+  double x = 0.0, y = 0.0;
+  int beam = 0;  // beam index, for neighbourhood along the scan
+};
+
+struct Ref_segment {
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;  // ends, in beam order
+  int first_beam = 0, last_beam = 0;
+  int points = 0;
+  double length() const;
+};
+
+struct Ref_corner {
+  double x = 0.0, y = 0.0;
+  double angle_deg = 0.0;
+};
+
+struct Ref_settings {
+  double inlier_distance = 0.03;  // m
+  int hypotheses = 300;           // RANSAC draws per line
+  int sample_window = 40;         // the second point of a draw lies this many beams away at most
+  int max_beam_gap = 3;           // a run breaks where inliers are more beams apart
+  double gap_base = 0.2;          // m; and where they are farther apart than
+  double gap_per_metre = 0.1;     //   gap_base + gap_per_metre * range
+  int min_points = 5;
+  double min_length = 0.1;  // m
+  std::uint64_t seed = 1;
+  double corner_min_deg = 30.0, corner_max_deg = 150.0;
+  double corner_max_gap = 0.2;  // m, from each wall's nearer end to the lines' crossing
+};
+
+std::vector<Ref_segment> reference_lines(const std::vector<Ref_point>& points,
+                                         const Ref_settings& settings);
+std::vector<Ref_corner> reference_corners(const std::vector<Ref_segment>& segments,
+                                          const Ref_settings& settings);
