@@ -94,6 +94,22 @@ Line principal_line(const std::vector<Cpoint>& pts, std::size_t first, std::size
   return {mx, my, std::cos(theta), std::sin(theta)};
 }
 
+// The largest distance from `line` that three neighbouring points of [first, last) all
+// exceed, and where (the middle point); 0 for fewer than three points.
+double bend(const std::vector<Cpoint>& pts, std::size_t first, std::size_t last, const Line& line,
+            std::size_t& at) {
+  double worst = 0.0;
+  for (std::size_t k = first + 1; k + 1 < last; ++k) {
+    const double d =
+        std::min({line.distance(pts[k - 1]), line.distance(pts[k]), line.distance(pts[k + 1])});
+    if (d > worst) {
+      worst = d;
+      at = k;
+    }
+  }
+  return worst;
+}
+
 double angle_between(double ax, double ay, double bx, double by) {
   return std::atan2(std::abs(ax * by - ay * bx), ax * bx + ay * by);
 }
@@ -132,7 +148,7 @@ bool positive(double v) { return std::isfinite(v) && v > 0.0; }
 struct Corner_setup {
   Cpoint meet{0.0, 0.0};
   double ux = 0.0, uy = 0.0, vx = 0.0, vy = 0.0;  // from meet toward each far end
-  double angle = 0.0;                              // between u and v, radians
+  double angle = 0.0;                             // between u and v, radians
 };
 
 // The walls' lines cross near both near ends at an angle in the corner range.
@@ -278,6 +294,19 @@ const Sscan_walls& Cscan_walls::extract(const std::vector<Cpoint>& points) {
   return result_;
 }
 
+bool Cscan_walls::joins(std::size_t i, std::size_t j) const {
+  const Sscan_walls_params& p = params_;
+  if (beam_[j] - beam_[i] - 1 > p.max_missing_beams) return false;
+  const double step = std::abs(std::remainder(beam_angle_[j] - beam_angle_[i], 2.0 * kPi));
+  if (step >= p.jump_angle) return false;
+  const Cpoint& a = points_[i];
+  const Cpoint& b = points_[j];
+  const double r = std::min(std::hypot(a.x, a.y), std::hypot(b.x, b.y));
+  const double limit =
+      r * std::sin(step) / std::sin(p.jump_angle - step) + kNoiseSigmas * p.range_noise;
+  return std::hypot(b.x - a.x, b.y - a.y) <= limit;
+}
+
 void Cscan_walls::run() {
   result_.segments.clear();
   result_.corners.clear();
@@ -288,20 +317,14 @@ void Cscan_walls::run() {
   // 1. Contours: cut where consecutive returns jump apart or too many beams are missing.
   std::vector<std::size_t> cuts{0};
   for (std::size_t k = 1; k < n; ++k) {
-    bool cut = beam_[k] - beam_[k - 1] - 1 > p.max_missing_beams;
-    const double step = std::abs(std::remainder(beam_angle_[k] - beam_angle_[k - 1], 2.0 * kPi));
-    if (!cut && step >= p.jump_angle) cut = true;
-    if (!cut) {
-      const double r = std::min(std::hypot(pts[k].x, pts[k].y), std::hypot(pts[k - 1].x, pts[k - 1].y));
-      const double limit =
-          r * std::sin(step) / std::sin(p.jump_angle - step) + kNoiseSigmas * p.range_noise;
-      cut = !(std::hypot(pts[k].x - pts[k - 1].x, pts[k].y - pts[k - 1].y) <= limit);
-    }
+    const bool cut = !joins(k - 1, k);
     if (cut) cuts.push_back(k);
   }
   cuts.push_back(n);
 
-  // 2. Split each contour at its farthest point from the chord until every piece is one line.
+  // 2. Split each contour where it bends until every piece is one line. The bend is measured
+  //    by the deviation from the chord that three neighbouring points all exceed, so that a
+  //    single noisy return does not split a wall.
   struct Piece {
     std::size_t first, last;  // [first, last)
     std::size_t contour;
@@ -313,27 +336,13 @@ void Cscan_walls::run() {
     while (!stack.empty()) {
       const Piece piece = stack.back();
       stack.pop_back();
-      const std::size_t m = piece.last - piece.first;
-      double worst = 0.0;
-      std::size_t at = piece.first;
-      if (m >= 3) {
-        const Cpoint& a = pts[piece.first];
-        const Cpoint& b = pts[piece.last - 1];
-        const double len = std::hypot(b.x - a.x, b.y - a.y);
-        for (std::size_t k = piece.first + 1; k + 1 < piece.last; ++k) {
-          // Distance from the chord, or from its first end when the ends coincide.
-          const double d = len > 0.0 ? std::abs((pts[k].x - a.x) * (b.y - a.y) -
-                                                (pts[k].y - a.y) * (b.x - a.x)) /
-                                           len
-                                     : std::hypot(pts[k].x - a.x, pts[k].y - a.y);
-          if (d > worst) {
-            worst = d;
-            at = k;
-          }
-        }
-      }
-      if (worst > p.split_distance) {
-        // The corner point belongs to both sides; the later half is pushed first so that
+      std::size_t at = 0;
+      const Cpoint& a = pts[piece.first];
+      const Cpoint& b = pts[piece.last - 1];
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      const Line chord = len > 0.0 ? Line{a.x, a.y, (b.x - a.x) / len, (b.y - a.y) / len} : Line{};
+      if (len > 0.0 && bend(pts, piece.first, piece.last, chord, at) > p.split_distance) {
+        // The bend's point belongs to both sides; the later half is pushed first so that
         // pieces come out in scan order.
         stack.push_back({at, piece.last, piece.contour});
         stack.push_back({piece.first, at + 1, piece.contour});
@@ -344,36 +353,49 @@ void Cscan_walls::run() {
   }
 
   // 3. Merge neighbours of one contour that are one line after all (a chord bent by a
-  //    noisy end splits a straight wall).
+  //    noisy end splits a straight wall); pieces too short for a wall give their returns to
+  //    the growth of their neighbours below.
   std::vector<Piece> merged;
   for (const Piece& piece : pieces) {
-    if (!merged.empty() && merged.back().contour == piece.contour &&
-        piece.last - merged.back().first >= 3 &&
-        piece.last - piece.first >= 2 && merged.back().last - merged.back().first >= 2) {
+    if (!merged.empty() && merged.back().contour == piece.contour) {
       const Piece& prev = merged.back();
+      const Line both = principal_line(pts, prev.first, piece.last);
       const Line l1 = principal_line(pts, prev.first, prev.last);
       const Line l2 = principal_line(pts, piece.first, piece.last);
-      if (angle_between(l1.dx, l1.dy, l2.dx, l2.dy) < p.merge_angle) {
-        const Line both = principal_line(pts, prev.first, piece.last);
-        bool straight = true;
-        for (std::size_t k = prev.first; k < piece.last && straight; ++k)
-          straight = both.distance(pts[k]) <= p.split_distance;
-        if (straight) {
-          merged.back().last = piece.last;
-          continue;
-        }
+      std::size_t at = 0;
+      if (piece.last - piece.first >= 2 && prev.last - prev.first >= 2 &&
+          angle_between(l1.dx, l1.dy, l2.dx, l2.dy) < p.merge_angle &&
+          bend(pts, prev.first, piece.last, both, at) <= p.split_distance) {
+        merged.back().last = piece.last;
+        continue;
       }
     }
     merged.push_back(piece);
   }
+  merged.erase(std::remove_if(merged.begin(), merged.end(),
+                              [&](const Piece& q) {
+                                return q.last - q.first < static_cast<std::size_t>(p.min_points);
+                              }),
+               merged.end());
 
-  // 4. Fit each piece in its own frame, then again on its inliers.
+  // 4. Fit each piece in its own frame, then again on its inlier run grown over the
+  //    neighbouring returns of its contour that lie on the line. Longer pieces go first and
+  //    keep what they grow over, so a wall's end is not decided by where a chord bent.
+  order_.resize(merged.size());
+  for (std::size_t q = 0; q < merged.size(); ++q) order_[q] = q;
+  std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+    return merged[a].last - merged[a].first > merged[b].last - merged[b].first;
+  });
+  claimed_.assign(n, 0);
   std::vector<Cpoint> in_frame;
   std::vector<Cpoint> inliers;
   std::vector<std::size_t> inlier_index;
-  for (const Piece& piece : merged) {
-    const std::size_t m = piece.last - piece.first;
-    if (m < static_cast<std::size_t>(p.min_points)) continue;
+  for (const std::size_t q : order_) {
+    Piece piece = merged[q];
+    // What longer walls grew over is theirs; growth reaches a piece only from its ends.
+    while (piece.first < piece.last && claimed_[piece.first]) ++piece.first;
+    while (piece.last > piece.first && claimed_[piece.last - 1]) --piece.last;
+    if (piece.last - piece.first < static_cast<std::size_t>(p.min_points)) continue;
     const Line guess = principal_line(pts, piece.first, piece.last);
     const auto first = pts.begin() + static_cast<std::ptrdiff_t>(piece.first);
     const auto last = pts.begin() + static_cast<std::ptrdiff_t>(piece.last);
@@ -384,21 +406,46 @@ void Cscan_walls::run() {
     double mse = 0.0;
     if (!fit_one_line(fitter_, frame, in_frame, line, mse)) continue;
 
+    std::size_t lo = piece.first, hi = piece.last;  // grown bounds, [lo, hi)
+    // Growth steps over up to max_missing_beams returns off the line (a noisy return, a chair
+    // leg in front of the wall) when the line goes on after them without a jump.
+    const std::size_t reach = static_cast<std::size_t>(p.max_missing_beams) + 1;
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (std::size_t step = 1; step <= reach && step <= lo; ++step) {
+        const std::size_t k = lo - step;
+        if (claimed_[k]) break;
+        if (line.distance(pts[k]) <= p.inlier_distance && joins(k, lo)) {
+          lo = k;
+          grew = true;
+          break;
+        }
+      }
+    }
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (std::size_t k = hi; k < hi + reach && k < n; ++k) {
+        if (claimed_[k]) break;
+        if (line.distance(pts[k]) <= p.inlier_distance && joins(hi - 1, k)) {
+          hi = k + 1;
+          grew = true;
+          break;
+        }
+      }
+    }
     inliers.clear();
     inlier_index.clear();
-    for (std::size_t k = piece.first; k < piece.last; ++k) {
+    for (std::size_t k = lo; k < hi; ++k) {
       if (line.distance(pts[k]) <= p.inlier_distance) {
         inliers.push_back(pts[k]);
         inlier_index.push_back(k);
       }
     }
     if (inliers.size() < static_cast<std::size_t>(p.min_points)) continue;
-    if (inliers.size() < m) {
-      const Frame refit_frame(line.px, line.py, line.dx, line.dy, inliers.begin(), inliers.end());
-      in_frame.clear();
-      for (const Cpoint& q : inliers) in_frame.push_back(refit_frame.to(q));
-      if (!fit_one_line(fitter_, refit_frame, in_frame, line, mse)) continue;
-    }
+    const Frame refit_frame(line.px, line.py, line.dx, line.dy, inliers.begin(), inliers.end());
+    in_frame.clear();
+    for (const Cpoint& q : inliers) in_frame.push_back(refit_frame.to(q));
+    if (!fit_one_line(fitter_, refit_frame, in_frame, line, mse)) continue;
 
     Swall_segment s;
     s.first = inlier_index.front();
@@ -412,8 +459,11 @@ void Cscan_walls::run() {
     s.inliers = static_cast<int>(inliers.size());
     s.rms = std::sqrt(std::max(0.0, mse));
     if (!(s.length() >= p.min_length) || s.length() == 0.0) continue;
+    for (std::size_t k = lo; k < hi; ++k) claimed_[k] = 1;
     result_.segments.push_back(s);
   }
+  std::sort(result_.segments.begin(), result_.segments.end(),
+            [](const Swall_segment& a, const Swall_segment& b) { return a.first < b.first; });
 
   // 5. Corners between neighbouring walls.
   std::vector<Cpoint> scratch;
@@ -452,8 +502,8 @@ Ckinkfit::linear_regression_result Cscan_walls::classify_longest() const {
   std::vector<Cpoint> points;
   std::vector<Cpoint> scratch;
   Corner_setup setup;
-  bool two = pair != nullptr &&
-             corner_setup(segs[pair->segment], segs[pair->segment + 1], params_, setup);
+  bool two =
+      pair != nullptr && corner_setup(segs[pair->segment], segs[pair->segment + 1], params_, setup);
   std::vector<Cpoint> in_frame;
   if (two) {
     corner_points(points_, segs[pair->segment], segs[pair->segment + 1], params_.inlier_distance,

@@ -31,7 +31,7 @@ struct Swall_segment {
 // Two neighbouring walls meeting at a point.
 struct Swall_corner {
   double x = 0.0, y = 0.0;
-  double angle_deg = 0.0;  // between the two walls, seen from the corner, 0-180
+  double angle_deg = 0.0;   // between the two walls, seen from the corner, 0-180
   std::size_t segment = 0;  // the first of the two segments; the second follows it
   int inliers = 0;          // points of the two-line fit
   double rms = 0.0;         // m, of the two-line fit
@@ -67,11 +67,15 @@ class Cscan_walls {
 
  private:
   void run();
+  // Returns i < j are neighbours on one surface: few beams apart and no range jump.
+  bool joins(std::size_t i, std::size_t j) const;
 
   Sscan_walls_params params_;
   Ckinkfit fitter_;
   std::vector<Cpoint> points_;
   std::vector<double> beam_angle_;  // bearing of each valid return, radians
   std::vector<int> beam_;           // beam index of each valid return
+  std::vector<std::size_t> order_;  // pieces, longest first
+  std::vector<char> claimed_;       // returns taken by a wall already
   Sscan_walls result_;
 };

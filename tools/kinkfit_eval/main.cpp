@@ -7,6 +7,7 @@
 #include "laser_log.h"
 #include "reference_lines.h"
 #include "scan_walls.h"
+#include "text_reader.h"
 #include "tool_main.h"
 
 #include <algorithm>
@@ -27,9 +28,9 @@ const char* const kUsage =
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kMaxWallAngleDeg = 2.0;
-constexpr double kMaxWallEnd = 0.10;      // m
-constexpr double kCornerMatch = 0.30;     // m: nearer than this, two corners are the same
-constexpr double kCornerAgree = 0.03;     // m
+constexpr double kMaxWallEnd = 0.10;   // m
+constexpr double kCornerMatch = 0.30;  // m: nearer than this, two corners are the same
+constexpr double kCornerAgree = 0.03;  // m
 // Repetitions of each scan's timing; the median is kept.
 constexpr int kTimingRuns = 5;
 
@@ -58,9 +59,10 @@ struct Log_result {
   std::vector<double> micros;
 };
 
-Log_result evaluate(const std::vector<Laser_scan>& scans, bool verbose) {
+Log_result evaluate(const std::vector<Laser_scan>& scans, const Sscan_walls_params& params,
+                    bool verbose) {
   Log_result out;
-  Cscan_walls front;
+  Cscan_walls front(params);
   const Ref_settings ref;
   for (std::size_t i = 0; i < scans.size(); ++i) {
     const Laser_scan& s = scans[i];
@@ -92,9 +94,21 @@ Log_result evaluate(const std::vector<Laser_scan>& scans, bool verbose) {
       bool found = false;
       for (const Swall_segment& f : walls.segments) found = found || same_wall(f, longest);
       if (found) ++out.wall_found;
-      if (!found && verbose)
+      if (!found && verbose) {
         std::fprintf(stderr, "scan %zu: longest (%.3f,%.3f)-(%.3f,%.3f) %d pts not found\n", i,
                      longest.x1, longest.y1, longest.x2, longest.y2, longest.points);
+        for (const Ref_segment& r : lines)
+          std::fprintf(stderr, "   ref %.4f %.4f %.4f %.4f %d\n", r.x1, r.y1, r.x2, r.y2, r.points);
+        for (const Swall_segment& f : walls.segments) {
+          const double d = std::min(std::hypot(f.x1 - longest.x1, f.y1 - longest.y1) +
+                                        std::hypot(f.x2 - longest.x2, f.y2 - longest.y2),
+                                    std::hypot(f.x2 - longest.x1, f.y2 - longest.y1) +
+                                        std::hypot(f.x1 - longest.x2, f.y1 - longest.y2));
+          if (d < 1e9)
+            std::fprintf(stderr, "   front (%.3f,%.3f)-(%.3f,%.3f) %d pts rms %.4f\n", f.x1, f.y1,
+                         f.x2, f.y2, f.inliers, f.rms);
+        }
+      }
     }
     out.front_corners += walls.corners.size();
     out.ref_corners += corners.size();
@@ -117,11 +131,21 @@ int main(int argc, char** argv) {
     Arguments args(argc, argv, 1);
     std::vector<std::string> logs;
     bool verbose = false;
+    Sscan_walls_params params;
     while (!args.done()) {
       const std::string arg = args.take();
       if (arg == "-h" || arg == "--help") throw Usage_error("");
       if (arg == "-v") {
         verbose = true;
+        continue;
+      }
+      if (arg == "--set") {
+        const std::string setting = args.value_of(arg);
+        const std::size_t eq = setting.find('=');
+        double value = 0.0;
+        if (eq == std::string::npos || !parse_double(setting.substr(eq + 1), value) ||
+            !set_scan_walls_param(params, setting.substr(0, eq), value))
+          throw Usage_error("--set: bad setting \"" + setting + "\"");
         continue;
       }
       if (arg.size() > 1 && arg[0] == '-') throw Usage_error("unknown option " + arg);
@@ -134,16 +158,17 @@ int main(int argc, char** argv) {
         "|---|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const std::string& log : logs) {
       const std::vector<Laser_scan> scans = read_laser_log(log);
-      const Log_result r = evaluate(scans, verbose);
+      const Log_result r = evaluate(scans, params, verbose);
       double mean = 0.0;
       for (double m : r.micros) mean += m;
       mean /= static_cast<double>(r.micros.size());
       const std::string name = log.substr(log.find_last_of('/') + 1);
-      std::printf("| %s | %zu | %.1f %% (%zu of %zu) | %zu / %zu | %zu | %.1f %% | %.2f | %.1f / %.1f |\n",
-                  name.c_str(), r.scans, 100.0 * r.wall_found / std::max<std::size_t>(1, r.with_wall),
-                  r.wall_found, r.with_wall, r.front_corners, r.ref_corners, r.joint,
-                  100.0 * r.agree / std::max<std::size_t>(1, r.joint),
-                  100.0 * median(r.corner_distance), median(r.micros), mean);
+      std::printf(
+          "| %s | %zu | %.1f %% (%zu of %zu) | %zu / %zu | %zu | %.1f %% | %.2f | %.1f / %.1f |\n",
+          name.c_str(), r.scans, 100.0 * r.wall_found / std::max<std::size_t>(1, r.with_wall),
+          r.wall_found, r.with_wall, r.front_corners, r.ref_corners, r.joint,
+          100.0 * r.agree / std::max<std::size_t>(1, r.joint), 100.0 * median(r.corner_distance),
+          median(r.micros), mean);
     }
     return 0;
   });

@@ -35,7 +35,8 @@ bool through(const Ref_point& p, const Ref_point& q, Normal_line& l) {
   return true;
 }
 
-Normal_line total_least_squares(const std::vector<Ref_point>& pts, const std::vector<std::size_t>& idx) {
+Normal_line total_least_squares(const std::vector<Ref_point>& pts,
+                                const std::vector<std::size_t>& idx) {
   double mx = 0.0, my = 0.0;
   for (std::size_t i : idx) {
     mx += pts[i].x;
@@ -67,8 +68,8 @@ std::vector<std::size_t> best_run(const std::vector<Ref_point>& pts, const std::
     if (!run.empty()) {
       const Ref_point& prev = pts[run.back()];
       const double range = std::min(std::hypot(prev.x, prev.y), std::hypot(pts[i].x, pts[i].y));
-      const bool far = std::hypot(pts[i].x - prev.x, pts[i].y - prev.y) >
-                       s.gap_base + s.gap_per_metre * range;
+      const bool far =
+          std::hypot(pts[i].x - prev.x, pts[i].y - prev.y) > s.gap_base + s.gap_per_metre * range;
       if (pts[i].beam - prev.beam > s.max_beam_gap || far) {
         if (run.size() > best.size()) best = run;
         run.clear();
@@ -97,7 +98,8 @@ std::vector<Ref_segment> reference_lines(const std::vector<Ref_point>& pts, cons
     std::vector<std::size_t> best;
     for (int h = 0; h < s.hypotheses; ++h) {
       const std::size_t k = rng.below(free.size());
-      const std::size_t lo = k >= static_cast<std::size_t>(s.sample_window) ? k - s.sample_window : 0;
+      const std::size_t lo =
+          k >= static_cast<std::size_t>(s.sample_window) ? k - s.sample_window : 0;
       const std::size_t hi = std::min(free.size() - 1, k + s.sample_window);
       const std::size_t j = lo + rng.below(hi - lo + 1);
       Normal_line l;

@@ -49,8 +49,7 @@ int count(const Text_reader& in, const std::vector<std::string_view>& f, std::si
 
 // A CARMEN range: a number; the 80-odd metre codes and negative values are left to the
 // range checks of the front end.
-double range_field(const Text_reader& in, const std::vector<std::string_view>& f,
-                   std::size_t i) {
+double range_field(const Text_reader& in, const std::vector<std::string_view>& f, std::size_t i) {
   double v = 0.0;
   if (!parse_double(f[i], v))
     throw in.error("range " + std::to_string(i) + " is not a number: \"" + std::string(f[i]) +
@@ -74,7 +73,8 @@ Laser_scan read_flaser(const Text_reader& in, const std::vector<std::string_view
   s.angle_increment = n == kOneDegreeBeams ? kPi / n : kPi / std::max(1, n - 1);
   s.range_max = kFlaserRangeMax;
   s.ranges.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) s.ranges.push_back(range_field(in, f, 2 + static_cast<std::size_t>(i)));
+  for (int i = 0; i < n; ++i)
+    s.ranges.push_back(range_field(in, f, 2 + static_cast<std::size_t>(i)));
   s.time = number(in, f, static_cast<std::size_t>(n + kFlaserTimeAt), "ipc_timestamp");
   return s;
 }
@@ -94,8 +94,9 @@ Laser_scan read_robotlaser(const Text_reader& in, const std::vector<std::string_
   s.ranges.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i)
     s.ranges.push_back(range_field(in, f, kRobotlaserRangesAt + static_cast<std::size_t>(i)));
-  s.time = number(in, f, remissions_at + static_cast<std::size_t>(m) + kRobotlaserTimeAfterRemissions,
-                  "ipc_timestamp");
+  s.time =
+      number(in, f, remissions_at + static_cast<std::size_t>(m) + kRobotlaserTimeAfterRemissions,
+             "ipc_timestamp");
   return s;
 }
 
@@ -150,8 +151,9 @@ std::vector<Laser_scan> read_laser_log(const std::string& path) {
     }
     if (format == Format::unknown) format = letter ? Format::carmen : Format::csv;
     if (format == Format::csv) {
-      if (letter) throw in.error("expected a CSV scan line, found \"" +
-                                 std::string(text.substr(0, 20)) + "\"");
+      if (letter)
+        throw in.error("expected a CSV scan line, found \"" + std::string(text.substr(0, 20)) +
+                       "\"");
       scans.push_back(read_csv(in, line));
     } else {
       const std::vector<std::string_view> f = split_blanks(text);
@@ -170,6 +172,7 @@ std::vector<Laser_scan> read_laser_log(const std::string& path) {
         scans.back().angle_increment == 0.0)
       throw in.error("the beam angles are not usable");
   }
-  if (scans.empty()) throw Input_error(path, 0, "no laser scans (FLASER, ROBOTLASER1 or CSV lines)");
+  if (scans.empty())
+    throw Input_error(path, 0, "no laser scans (FLASER, ROBOTLASER1 or CSV lines)");
   return scans;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct Laser_scan {
-  double time = 0.0;  // s, as written in the log
+  double time = 0.0;             // s, as written in the log
   double angle_min = 0.0;        // rad, bearing of beam 0; 0 ahead, counter-clockwise
   double angle_increment = 0.0;  // rad between neighbouring beams
   double range_max = 0.0;        // m; ranges at or beyond it are no-returns

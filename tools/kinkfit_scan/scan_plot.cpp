@@ -24,8 +24,7 @@ void write_scan_svg(std::ostream& out, const std::vector<Cpoint>& points, const 
     lo_y = std::min(lo_y, p.y);
     hi_y = std::max(hi_y, p.y);
   }
-  const double span =
-      std::max({kMinSpanM, hi_x - lo_x + 2 * kMarginM, hi_y - lo_y + 2 * kMarginM});
+  const double span = std::max({kMinSpanM, hi_x - lo_x + 2 * kMarginM, hi_y - lo_y + 2 * kMarginM});
   const double scale = kSizePx / span;
   const double cx = (lo_x + hi_x) / 2, cy = (lo_y + hi_y) / 2;
   auto sx = [&](double y) { return kSizePx / 2 - (y - cy) * scale; };
