@@ -1,5 +1,6 @@
 // Small cost matrices, forbidden pairs and ties included, through the assignment solver,
-// checked against every matching found by brute force.
+// and as weights through the sparse matching, checked against every matching found by
+// brute force.
 
 #include "fuzz_input.h"
 
@@ -31,6 +32,46 @@ void search(const metrics::CostMatrix& c, size_t r, std::vector<bool>& used, siz
   }
 }
 
+// Largest total weight over all matchings of rows [r, rows) into unused columns.
+double best_weight(const std::vector<std::vector<double>>& w, size_t r, std::vector<bool>& used) {
+  if (r == w.size()) return 0.0;
+  double best = best_weight(w, r + 1, used);
+  for (size_t col = 0; col < used.size(); ++col) {
+    if (used[col] || !(w[r][col] > 0.0)) continue;
+    used[col] = true;
+    best = std::fmax(best, w[r][col] + best_weight(w, r + 1, used));
+    used[col] = false;
+  }
+  return best;
+}
+
+// The same matrix as a sparse maximum-weight problem: finite costs become weights.
+void check_sparse(const metrics::CostMatrix& cost) {
+  std::vector<metrics::WeightedPair> pairs;
+  std::vector<std::vector<double>> weight(cost.rows(), std::vector<double>(cost.cols(), 0.0));
+  for (size_t r = 0; r < cost.rows(); ++r)
+    for (size_t c = 0; c < cost.cols(); ++c)
+      if (std::isfinite(cost(r, c)) && std::fabs(cost(r, c)) < 1e6) {
+        pairs.push_back({r, c, cost(r, c)});
+        if (cost(r, c) > 0.0) weight[r][c] = cost(r, c);
+      }
+  const std::vector<size_t> match = metrics::solve_sparse_matching(cost.rows(), cost.cols(), pairs);
+  FUZZ_CHECK(match.size() == cost.rows(), "sparse: one entry per row");
+  std::set<size_t> cols_used;
+  double total = 0.0;
+  for (size_t r = 0; r < match.size(); ++r) {
+    if (match[r] == metrics::kUnassigned) continue;
+    FUZZ_CHECK(match[r] < cost.cols() && cols_used.insert(match[r]).second,
+               "sparse: column given twice or out of range");
+    FUZZ_CHECK(weight[r][match[r]] > 0.0, "sparse: pair worth nothing matched");
+    total += weight[r][match[r]];
+  }
+  std::vector<bool> used(cost.cols(), false);
+  const double best = best_weight(weight, 0, used);
+  FUZZ_CHECK(std::fabs(total - best) <= 1e-9 * (1.0 + best), "sparse: weight %.17g, best %.17g",
+             total, best);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (std::isfinite(v) && std::fabs(v) > metrics::kMaxAbsCost) huge = true;
     }
   }
+  check_sparse(cost);
   std::vector<size_t> match;
   try {
     match = metrics::solve_assignment(cost);

@@ -239,6 +239,11 @@ case $prog in
     rejected 2 "score: endless truth" nothing score /dev/zero gt.csv
     rejected 2 "score: endless tracks" nothing score gt.csv /dev/zero
     rejected 2 "score: directory as tracks" nothing score gt.csv a_directory
+    # Twenty thousand identities on each side, each near one other for a frame: memory must
+    # follow the pairs that come close, not identities squared (6.4 GB).
+    awk 'BEGIN { print "time,id,x,y"; for (i = 0; i < 20000; i++) printf "%d,%d,%d,0\n", i, i, i % 100 }' > many_gt.csv
+    awk 'BEGIN { print "time,id,x,y"; for (i = 0; i < 20000; i++) printf "%d,%d,%d.1,0\n", i, i + 7, i % 100 }' > many_tracks.csv
+    accepted "score: 20000 + 20000 identities" nothing 'many_tracks.csv +1\.000' score many_gt.csv many_tracks.csv
     rejected 2 "score: one file" nothing score gt.csv
     rejected 2 "score: missing file" nothing score gt.csv no_such_tracks.csv
     rejected 2 "score: truncated row" nothing score gt.csv truncated_gt.csv

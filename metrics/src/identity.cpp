@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "metrics/assignment.h"
 #include "scores.h"
@@ -14,20 +18,34 @@ void score_identity(const std::vector<Frame>& frames, double threshold, MotSumma
   }
 
   // For each (object, track), the frames in which they are within the threshold, whether
-  // or not the frame-by-frame matching paired them.
-  CostMatrix cost(object_index.size(), track_index.size(), 0.0);
+  // or not the frame-by-frame matching paired them. Only pairs that ever come that close
+  // are kept, so memory grows with them and not with objects x tracks.
+  std::unordered_map<std::uint64_t, std::size_t> frames_close;
   for (const Frame& frame : frames) {
     for (const Observation& o : frame.truth) {
       for (const Observation& t : frame.tracks) {
-        if (distance_within(o, t, threshold)) cost(object_index[o.id], track_index[t.id]) -= 1.0;
+        if (!distance_within(o, t, threshold)) continue;
+        const std::uint64_t key =
+            static_cast<std::uint64_t>(object_index[o.id]) << 32 | track_index[t.id];
+        ++frames_close[key];
       }
     }
   }
-  const std::vector<std::size_t> assigned = solve_assignment(cost);
+  std::vector<WeightedPair> pairs;
+  pairs.reserve(frames_close.size());
+  for (const auto& [key, count] : frames_close)
+    pairs.push_back({static_cast<std::size_t>(key >> 32),
+                     static_cast<std::size_t>(key & 0xffffffffu), static_cast<double>(count)});
+  frames_close.clear();
+  // Pairs in a fixed order, so that the result does not depend on the hash table's.
+  std::sort(pairs.begin(), pairs.end(), [](const WeightedPair& a, const WeightedPair& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
+  });
+  const std::vector<std::size_t> assigned =
+      solve_sparse_matching(object_index.size(), track_index.size(), pairs);
   double overlap = 0.0;
-  for (std::size_t r = 0; r < assigned.size(); ++r) {
-    if (assigned[r] != kUnassigned) overlap -= cost(r, assigned[r]);
-  }
+  for (const WeightedPair& p : pairs)
+    if (assigned[p.row] == p.col) overlap += p.weight;
 
   s.idtp = static_cast<std::size_t>(overlap);
   s.idfp = s.num_predictions - s.idtp;

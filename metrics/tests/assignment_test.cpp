@@ -122,3 +122,55 @@ TEST(Assignment, RejectsCostsTooLargeToPriceForbiddenPairs) {
 }
 
 }  // namespace
+
+namespace {
+
+using metrics::solve_sparse_matching;
+using metrics::WeightedPair;
+
+// Total weight of a sparse matching, checked to use listed pairs and each column once.
+double matched_weight(std::size_t cols, const std::vector<WeightedPair>& pairs,
+                      const std::vector<std::size_t>& match) {
+  std::vector<bool> used(cols, false);
+  double total = 0.0;
+  for (std::size_t r = 0; r < match.size(); ++r) {
+    if (match[r] == kUnassigned) continue;
+    EXPECT_FALSE(used[match[r]]) << "column " << match[r] << " twice";
+    used[match[r]] = true;
+    double best = -1.0;
+    for (const WeightedPair& p : pairs)
+      if (p.row == r && p.col == match[r]) best = std::max(best, p.weight);
+    EXPECT_GT(best, 0.0) << "pair " << r << "," << match[r] << " not listed or worth nothing";
+    total += best;
+  }
+  return total;
+}
+
+TEST(SparseMatching, AgreesWithTheDenseSolverOnRandomSparseProblems) {
+  std::mt19937 rng(11);
+  for (int trial = 0; trial < 1000; ++trial) {
+    const std::size_t rows = rng() % 25, cols = rng() % 25;
+    std::vector<WeightedPair> pairs;
+    CostMatrix dense(rows, cols, 0.0);  // all pairs allowed: the most weight wins
+    const std::size_t n = rows && cols ? rng() % (2 * (rows + cols)) : 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      // Small integer weights make ties common; some listed twice, some worth nothing.
+      const WeightedPair p{rng() % rows, rng() % cols, static_cast<double>(rng() % 6)};
+      pairs.push_back(p);
+      dense(p.row, p.col) = std::min(dense(p.row, p.col), -p.weight);
+    }
+    const std::vector<std::size_t> match = solve_sparse_matching(rows, cols, pairs);
+    ASSERT_EQ(match.size(), rows);
+    const Quality best = measure(dense, solve_assignment(dense));
+    ASSERT_EQ(matched_weight(cols, pairs, match), -best.cost) << "trial " << trial;
+  }
+}
+
+TEST(SparseMatching, ReroutesAlongAChainAndRejectsPairsOutOfRange) {
+  // The greedy first pair (0,0) must give way: 0-1 and 1-0 are worth 4 together.
+  const std::vector<WeightedPair> chain = {{0, 0, 3}, {0, 1, 2}, {1, 0, 2}, {2, 2, -1}};
+  EXPECT_EQ(solve_sparse_matching(3, 3, chain), (std::vector<std::size_t>{1, 0, kUnassigned}));
+  EXPECT_THROW(solve_sparse_matching(1, 1, {{0, 1, 1.0}}), std::invalid_argument);
+}
+
+}  // namespace

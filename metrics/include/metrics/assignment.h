@@ -39,3 +39,23 @@ inline constexpr double kMaxAbsCost = 1e100;
 std::vector<std::size_t> solve_assignment(const CostMatrix& cost);
 
 }  // namespace metrics
+
+namespace metrics {
+
+// A pair that may be matched, and what matching it is worth.
+struct WeightedPair {
+  std::size_t row = 0;
+  std::size_t col = 0;
+  double weight = 0.0;
+};
+
+// A matching of the largest total weight made of the listed pairs, for problems where few
+// of the rows x cols pairs are allowed: time and memory grow with the pairs, never with
+// rows x cols. Pairs with a weight that is not positive and finite are never worth
+// matching and are left out; a pair listed twice counts with its larger weight. Returns,
+// for each row, its column or kUnassigned. Throws std::invalid_argument for a row or column
+// out of range.
+std::vector<std::size_t> solve_sparse_matching(std::size_t rows, std::size_t cols,
+                                               std::vector<WeightedPair> pairs);
+
+}  // namespace metrics
