@@ -233,6 +233,12 @@ case $prog in
     run "frame numbers near 1e300" nothing huger_span.txt
     sound "frame numbers near 1e300"
     rejected 2 "step of a nanosecond" nothing --step 1e-9 ucy.txt
+    # 3 KB: a hundred persons each present over a million scans at 0.1 s.
+    awk 'BEGIN { print "0 1 1.0 2.0"; print "10 1 1.5 2.0";
+                 for (p = 2; p <= 100; p++) { printf "0 %d %d.0 2.0\n", p, p; printf "2500000 %d %d.5 2.0\n", p, p } }' > wide.txt
+    rejected 2 "persons times scans beyond the bound" nothing --step 0.1 wide.txt
+    rejected 2 "simulate: persons times scans beyond the bound" nothing --step 0.1 simulate wide.txt d.csv g.csv
+    absent "simulate: persons times scans beyond the bound" d.csv
     mkdir -p a_directory
     rejected 2 "endless trajectories" nothing /dev/zero
     rejected 2 "directory as trajectories" nothing a_directory

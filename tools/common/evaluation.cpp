@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,6 +14,31 @@ namespace {
 // Beyond any recorded sequence (a day at more than ten scans a second), and small enough that
 // the scans of a run fit in memory and every scan index fits a long.
 constexpr double kMaxScans = 1e6;
+
+// Persons times scans: the resampled truth, its detections and the tracks each hold about
+// this many points at most (a few hundred MB); every bundled sequence stays below it even
+// at a thousand scans a second.
+constexpr double kMaxPoints = 2e7;
+
+// The points resample() would make, counted from each person's first and last time.
+void check_point_count(const Sequence& loaded, double step) {
+  if (loaded.empty() || !(step > 0.0)) return;
+  std::map<int, std::pair<double, double>> span;  // id -> first, last time
+  for (const Frame& frame : loaded)
+    for (const Labelled_point& p : frame.points) {
+      const auto [it, inserted] = span.try_emplace(p.id, frame.time, frame.time);
+      if (!inserted) it->second.second = frame.time;
+    }
+  double points = 0.0;
+  for (const auto& [id, times] : span)
+    points += std::floor((times.second - times.first) / step) + 1.0;
+  if (!(points <= kMaxPoints)) {
+    std::ostringstream message;
+    message << "at one scan every " << step << " s the " << span.size() << " persons' tracks hold "
+            << points << " points, more than the " << kMaxPoints << " a run may hold";
+    throw std::runtime_error(message.str());
+  }
+}
 
 void check_scan_count(const Sequence& loaded, double step) {
   if (loaded.size() < 2 || !(step > 0.0)) return;
@@ -31,6 +57,7 @@ void check_scan_count(const Sequence& loaded, double step) {
 Sequence scanned_truth(const Sequence& loaded, double step) {
   const double period = step > 0.0 ? step : frame_interval(loaded);
   check_scan_count(loaded, period);
+  check_point_count(loaded, step);
   if (step > 0.0) return fill_gaps(resample(loaded, step), step);
   return fill_gaps(loaded, period);
 }
