@@ -58,9 +58,13 @@ def main():
         if setter is None or not value:
             parser.error(f"--set {setting}: expected NAME=VALUE with a tracker parameter NAME")
         try:
-            setter(float(value))
+            number = float(value)
         except ValueError:
             parser.error(f"--set {setting}: {value!r} is not a number")
+        try:
+            setter(number)
+        except ValueError as error:
+            parser.error(f"--set {setting}: {error}")
     paths = {}
     for time, points in scans:
         for track in tracker.update_positions(points, time):

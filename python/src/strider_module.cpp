@@ -4,6 +4,7 @@
 
 #include <mht.h>
 #include <mhtStructs.h>
+#include <parameters.h>
 #include <track.h>
 
 #include <pybind11/pybind11.h>
@@ -26,6 +27,30 @@ std::vector<Sdetection> to_laser_batch(py::object positions, double time_stamp) 
     batch.emplace_back(x, y, time_stamp, Ctrack::Laser, 0.0);
   });
   return batch;
+}
+
+// get_NAME and set_NAME for every row of the parameter table. Unlike the C++ setters, which
+// store any value, set_NAME refuses one out of range or breaking a rule with the tracker's
+// other values, and then changes nothing.
+void add_parameter_accessors(py::class_<Cmht>& manager) {
+  for (const Sparameter& row : tracker_parameters()) {
+    const Sparameter* p = &row;
+    const std::string range = p->range.text() + (p->unit.empty() ? "" : " " + p->unit);
+    const std::string set_doc = p->meaning + "; " + range + ", default " + num(p->default_value) +
+                                ". Raises ValueError out of range.";
+    for (const std::string& name : {p->name, p->alias}) {
+      if (name.empty()) continue;
+      manager.def(("get_" + name).c_str(), [p](const Cmht& self) { return p->get(self); },
+                  (p->meaning + ".").c_str());
+      manager.def(("set_" + name).c_str(),
+                  [p](Cmht& self, double value) {
+                    const std::string problem = check_tracker_parameter(self, *p, value);
+                    if (!problem.empty()) throw py::value_error(problem);
+                    p->set(self, value);
+                  },
+                  py::arg("value"), set_doc.c_str());
+    }
+  }
 }
 
 }  // namespace
@@ -175,8 +200,9 @@ PYBIND11_MODULE(strider, m) {
       .def("set_initialized", &Ctrack::set_initialized)
       .def("set_laser_distance", &Ctrack::set_laser_distance, py::arg("distance_mht"));
 
-  py::class_<Cmht>(m, "Cmht", "The tracking manager: one update per scan, confirmed tracks out.")
-      .def(py::init<>())
+  py::class_<Cmht> manager(m, "Cmht",
+                           "The tracking manager: one update per scan, confirmed tracks out.");
+  manager.def(py::init<>())
       .def(
           "mht_update", [](Cmht& self, std::vector<Sdetection> obs) { self.mht_update(obs); },
           py::arg("obs"),
@@ -202,34 +228,11 @@ PYBIND11_MODULE(strider, m) {
       .def(
           "get_persons_mht", [](Cmht& self) { return self.get_persons_mht(); },
           "The confirmed tracks of the latest update, as a list of Strack (a copy).")
-      .def("get_dt", &Cmht::get_dt)
-      .def("set_dt", &Cmht::set_dt, py::arg("value"))
-      .def("get_threshold_distance", &Cmht::get_threshold_distance)
-      .def("set_threshold_distance", &Cmht::set_threshold_distance, py::arg("value"))
-      .def("get_threshold_confirmation_track", &Cmht::get_threshold_confirmation_track)
-      .def("set_threshold_confirmation_track", &Cmht::set_threshold_confirmation_track,
-           py::arg("value"))
-      .def("get_threshold_no_deteccion", &Cmht::get_threshold_no_deteccion)
-      .def("set_threshold_no_deteccion", &Cmht::set_threshold_no_deteccion, py::arg("value"))
-      .def("get_laser_Pd", &Cmht::get_laser_Pd)
-      .def("set_laser_Pd", &Cmht::set_laser_Pd, py::arg("value"))
-      .def("get_laser_beta_ft", &Cmht::get_laser_beta_ft)
-      .def("set_laser_beta_ft", &Cmht::set_laser_beta_ft, py::arg("value"))
-      .def("get_laser_beta_nt", &Cmht::get_laser_beta_nt)
-      .def("set_laser_beta_nt", &Cmht::set_laser_beta_nt, py::arg("value"))
-      .def("get_laser_beta_no_detection", &Cmht::get_laser_beta_no_detection)
-      .def("set_laser_beta_no_detection", &Cmht::set_laser_beta_no_detection, py::arg("value"))
-      .def("get_laser_beta_track_no_confirmed", &Cmht::get_laser_beta_track_no_confirmed)
-      .def("set_laser_beta_track_no_confirmed", &Cmht::set_laser_beta_track_no_confirmed,
-           py::arg("value"))
-      .def("get_increment_iteration_track_no_confirmed",
-           &Cmht::get_increment_iteration_track_no_confirmed)
-      .def("set_increment_iteration_track_no_confirmed",
-           &Cmht::set_increment_iteration_track_no_confirmed, py::arg("value"))
       .def("get_console_output", &Cmht::get_console_output)
       .def("set_console_output", &Cmht::set_console_output, py::arg("enabled"))
       .def("get_parameters_for_new_tracks", &Cmht::get_parameters_for_new_tracks)
       .def("set_parameters_for_new_tracks", &Cmht::set_parameters_for_new_tracks,
            py::arg("enabled"))
       .def("return_results_Checkout_with_matlab", &Cmht::return_results_Checkout_with_matlab);
+  add_parameter_accessors(manager);
 }

@@ -189,10 +189,32 @@ class ManagerTest(unittest.TestCase):
                  "increment_iteration_track_no_confirmed"]
         mht = Cmht()
         for k, name in enumerate(names):
-            getattr(mht, f"set_{name}")(0.125 * (k + 1))
+            getattr(mht, f"set_{name}")(0.0625 * (k + 1))
         for k, name in enumerate(names):
             with self.subTest(name):
-                self.assertEqual(getattr(mht, f"get_{name}")(), 0.125 * (k + 1))
+                self.assertEqual(getattr(mht, f"get_{name}")(), 0.0625 * (k + 1))
+        mht.set_motion_accel_noise(0.5)
+        self.assertEqual(mht.get_motion_accel_noise(), 0.5)
+        mht.set_threshold_no_detection(0.25)
+        self.assertEqual(mht.get_threshold_no_deteccion(), 0.25)
+
+    def test_parameter_setters_refuse_values_out_of_range(self):
+        mht = Cmht()
+        cases = [
+            ("set_laser_Pd", 1.5, "^laser_Pd: 1.5 is out of range \\(0, 1\\]$"),
+            ("set_threshold_no_deteccion", 0.0, "^threshold_no_deteccion: 0 is out of range"),
+            ("set_laser_beta_no_detection", 1.0, "^laser_beta_no_detection: 1 is out of range \\[0, 1\\)$"),
+            ("set_motion_observation_var", -1.0, "^motion_observation_var: -1 is out of range"),
+            ("set_threshold_distance", float("nan"), "^threshold_distance: nan is out of range"),
+        ]
+        for setter, value, message in cases:
+            with self.subTest(setter), self.assertRaisesRegex(ValueError, message):
+                getattr(mht, setter)(value)
+        mht.set_laser_beta_ft(0.0)
+        with self.assertRaisesRegex(ValueError, "^laser_beta_ft = 0, laser_beta_nt = 0: must not both be 0"):
+            mht.set_laser_beta_nt(0.0)
+        # A refused value changes nothing.
+        self.assertEqual((mht.get_laser_Pd(), mht.get_laser_beta_nt()), (0.9, 0.11))
 
     def test_parameters_for_new_tracks_is_opt_in(self):
         # 0.642857 at a track's first detection update passes a threshold of 0.6 only if the track has it.

@@ -19,41 +19,9 @@
 
 #include "mht.h"
 #include "node_params.h"
+#include "parameters.h"
 
 namespace {
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-struct TrackerParam {
-  const char* name;
-  void (*apply)(Cmht&, double);
-  strider_ros::Range range;
-};
-
-// The tracker's setters under their own names, so launch files read like the library's API.
-const TrackerParam kTrackerParams[] = {
-    {"threshold_distance",
-     [](Cmht& m, double v) { m.set_threshold_distance(v); },
-     {0.0, kInf, true}},
-    {"threshold_confirmation_track",
-     [](Cmht& m, double v) { m.set_threshold_confirmation_track(v); },
-     {0.0, 1.0, false}},
-    {"threshold_no_deteccion",
-     [](Cmht& m, double v) { m.set_threshold_no_deteccion(v); },
-     {0.0, 1.0, false}},
-    {"laser_Pd", [](Cmht& m, double v) { m.set_laser_Pd(v); }, {0.0, 1.0, true}},
-    {"laser_beta_ft", [](Cmht& m, double v) { m.set_laser_beta_ft(v); }, {0.0, kInf, false}},
-    {"laser_beta_nt", [](Cmht& m, double v) { m.set_laser_beta_nt(v); }, {0.0, kInf, false}},
-    {"laser_beta_no_detection",
-     [](Cmht& m, double v) { m.set_laser_beta_no_detection(v); },
-     {0.0, kInf, false}},
-    {"laser_beta_track_no_confirmed",
-     [](Cmht& m, double v) { m.set_laser_beta_track_no_confirmed(v); },
-     {0.0, kInf, false}},
-    {"increment_iteration_track_no_confirmed",
-     [](Cmht& m, double v) { m.set_increment_iteration_track_no_confirmed(v); },
-     {0.0, kInf, false}},
-};
 
 // Chi-square quantile of 2 degrees of freedom at 95 %: the drawn ellipse holds the person
 // with that probability under the track's Gaussian.
@@ -92,10 +60,21 @@ class StriderTrackerNode {
  public:
   StriderTrackerNode(ros::NodeHandle& nh, ros::NodeHandle& pnh) : pnh_(pnh) {
     // Read everything before anything is advertised: a bad value stops the node cleanly.
-    for (const auto& p : kTrackerParams) {
-      double v;
-      if (strider_ros::read_param(pnh_, p.name, p.range, v)) params_.push_back({&p, v});
+    // Every row of the tracker's parameter table is a private parameter of the same name.
+    Cmht check;
+    for (const Sparameter& p : tracker_parameters()) {
+      for (const std::string& name : {p.name, p.alias}) {
+        double v;
+        if (name.empty() || !strider_ros::read_number(pnh_, name, v)) continue;
+        const std::string problem = check_tracker_parameter(p, v);
+        if (!problem.empty())
+          throw std::invalid_argument("parameter " + pnh_.resolveName(name) + ": " + problem);
+        p.set(check, v);
+        params_.push_back({&p, name, v});
+      }
     }
+    const std::string problem = check_tracker_parameters(check);
+    if (!problem.empty()) throw std::invalid_argument("parameters: " + problem);
     reset_tracker();
     tracks_pub_ = nh.advertise<geometry_msgs::PoseArray>("tracks", 10);
     states_pub_ = nh.advertise<sensor_msgs::PointCloud>("track_states", 10);
@@ -103,13 +82,13 @@ class StriderTrackerNode {
     // A deep queue: a bag played faster than real time must not lose scans, since every
     // dropped scan counts as a missed detection for all tracks.
     detections_sub_ = nh.subscribe("detections", 100, &StriderTrackerNode::on_detections, this);
-    for (const auto& p : params_)
-      ROS_INFO("%s = %g", pnh_.resolveName(p.param->name).c_str(), p.value);
+    for (const auto& p : params_) ROS_INFO("%s = %g", pnh_.resolveName(p.name).c_str(), p.value);
   }
 
  private:
   struct SetParam {
-    const TrackerParam* param;
+    const Sparameter* param;
+    std::string name;  // as given: the table's name or its alias
     double value;
   };
 
@@ -117,7 +96,7 @@ class StriderTrackerNode {
     tracker_ = std::make_unique<Cmht>();
     tracker_->set_console_output(false);
     tracker_->set_parameters_for_new_tracks(true);
-    for (const auto& p : params_) p.param->apply(*tracker_, p.value);
+    for (const auto& p : params_) p.param->set(*tracker_, p.value);
     have_last_stamp_ = false;
   }
 

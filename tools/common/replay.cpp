@@ -4,68 +4,40 @@
 #include "input_error.h"
 
 #include <mht.h>
+#include <parameters.h>
 
-#include <map>
 #include <ostream>
 
-namespace {
-
-using Setter = void (Cmht::*)(double);
-
-const std::map<std::string, Setter>& setters() {
-  static const std::map<std::string, Setter> table = {
-      {"threshold_distance", &Cmht::set_threshold_distance},
-      {"threshold_confirmation_track", &Cmht::set_threshold_confirmation_track},
-      {"threshold_no_deteccion", &Cmht::set_threshold_no_deteccion},
-      {"laser_Pd", &Cmht::set_laser_Pd},
-      {"laser_beta_ft", &Cmht::set_laser_beta_ft},
-      {"laser_beta_nt", &Cmht::set_laser_beta_nt},
-      {"laser_beta_no_detection", &Cmht::set_laser_beta_no_detection},
-      {"laser_beta_track_no_confirmed", &Cmht::set_laser_beta_track_no_confirmed},
-      {"increment_iteration_track_no_confirmed", &Cmht::set_increment_iteration_track_no_confirmed},
-      {"dt", &Cmht::set_dt},
-  };
-  return table;
-}
-
-// The scene's motion model, set through the tracker before the first scan.
-using Motion_field = double Smotion_model::*;
-
-const std::map<std::string, Motion_field>& motion_fields() {
-  static const std::map<std::string, Motion_field> table = {
-      {"motion_accel_noise", &Smotion_model::accel_noise},
-      {"motion_observation_var", &Smotion_model::observation_var},
-      {"motion_initial_speed_var", &Smotion_model::initial_speed_var},
-      {"motion_walking_speed", &Smotion_model::walking_speed},
-      {"motion_speed_relax_time", &Smotion_model::speed_relax_time},
-      {"motion_moving_speed", &Smotion_model::moving_speed},
-  };
-  return table;
-}
-
-}  // namespace
-
-void check_param_names(const std::vector<Param_setting>& settings) {
+void check_params(const std::vector<Param_setting>& settings) {
+  Cmht tracker;
+  for (const Param_setting& s : settings) {
+    const Sparameter* p = find_tracker_parameter(s.name);
+    if (p == nullptr)
+      throw Input_error(
+          s.source, s.line,
+          "unknown parameter " + quoted_excerpt(s.name) + tracker_parameter_hint(s.name));
+    const std::string problem = check_tracker_parameter(*p, s.value);
+    if (!problem.empty()) throw Input_error(s.source, s.line, problem);
+    p->set(tracker, s.value);
+  }
+  // Reported where the last of the rule's parameters was set; the defaults obey every rule.
+  const Sparameter_rule* broken = nullptr;
+  const std::string problem = check_tracker_parameters(tracker, &broken);
+  if (problem.empty()) return;
+  Param_setting where{"", 0.0, "parameters", 0};
   for (const Param_setting& s : settings)
-    if (setters().count(s.name) == 0 && motion_fields().count(s.name) == 0)
-      throw Input_error(s.source, s.line, "unknown parameter " + quoted_excerpt(s.name));
+    for (const std::string& name : broken->names)
+      if (find_tracker_parameter(s.name) == find_tracker_parameter(name)) where = s;
+  throw Input_error(where.source, where.line, problem);
 }
 
 std::vector<Track_frame> replay(const std::vector<Scan>& scans,
                                 const std::vector<Param_setting>& settings) {
-  check_param_names(settings);
+  check_params(settings);
   Cmht tracker;
   tracker.set_console_output(false);
   tracker.set_parameters_for_new_tracks(true);
-  Smotion_model model = tracker.get_motion_model();
-  for (const Param_setting& s : settings) {
-    const auto setter = setters().find(s.name);
-    if (setter != setters().end())
-      (tracker.*setter->second)(s.value);
-    else
-      model.*motion_fields().at(s.name) = s.value;
-  }
-  tracker.set_motion_model(model);
+  for (const Param_setting& s : settings) find_tracker_parameter(s.name)->set(tracker, s.value);
 
   std::vector<Track_frame> frames;
   frames.reserve(scans.size());

@@ -25,10 +25,10 @@ struct Track_frame {
   std::vector<Track_estimate> tracks;
 };
 
-// Names accepted by --set and --params are the tracker's setters without "set_" and the
-// scene's motion fields prefixed "motion_". Throws Input_error at the setting's source and
-// line for an unknown name.
-void check_param_names(const std::vector<Param_setting>& settings);
+// Names and ranges are those of the tracker's parameter table (<parameters.h>). Throws
+// Input_error at the setting's source and line for an unknown name or a value out of range,
+// and at the last setting involved when values are refused together.
+void check_params(const std::vector<Param_setting>& settings);
 
 // One quiet tracker, given the settings in order (later ones win) for every track it
 // creates, updated once per scan at the scan's time.

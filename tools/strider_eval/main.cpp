@@ -124,7 +124,7 @@ std::vector<std::string> params_files(const Eval_config& config) {
 }
 
 void evaluate(const Options& options) {
-  check_param_names(options.config.settings);
+  check_params(options.config.settings);
   std::vector<Bundled_sequence> sequences;
   if (options.all) {
     for (const Bundled_sequence& s : bundled_sequences())

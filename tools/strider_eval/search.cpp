@@ -6,6 +6,8 @@
 #include "table.h"
 #include "trajectories.h"
 
+#include <parameters.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -24,21 +26,11 @@ struct Axis {
   std::vector<double> grid;
 };
 
-// Grids span the useful range of each weight. The gate matters only until 50 tracks have
-// been born (the tracker then forces it to 1.0), but in those first seconds a wide gate
-// lets one newcomer freeze the track of a person walking past.
-const std::vector<Axis>& axes() {
-  static const std::vector<Axis> all = {
-      {"threshold_distance", 2.0, {0.5, 0.75, 1.0, 1.5, 2.0}},
-      {"laser_Pd", 0.9, {0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 0.99}},
-      {"laser_beta_ft", 0.1, {0.01, 0.03, 0.1, 0.3, 1.0}},
-      {"laser_beta_nt", 0.11, {0.01, 0.03, 0.11, 0.3, 1.0, 3.0}},
-      {"laser_beta_no_detection", 0.95, {0.5, 0.6, 0.7, 0.8, 0.85, 0.9, 0.95, 0.98}},
-      {"laser_beta_track_no_confirmed", 0.02, {0.02, 0.05, 0.1, 0.2, 0.5, 1.0, 2.0}},
-      {"increment_iteration_track_no_confirmed", 0.003, {0.003, 0.01, 0.03, 0.1, 0.3}},
-      {"threshold_confirmation_track", 0.9, {0.5, 0.6, 0.7, 0.8, 0.9, 0.95}},
-      {"threshold_no_deteccion", 0.5, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}},
-  };
+// The parameter table's grids, swept in the table's order.
+std::vector<Axis> axes() {
+  std::vector<Axis> all;
+  for (const Sparameter& p : tracker_parameters())
+    if (!p.search_grid.empty()) all.push_back(Axis{p.name, p.default_value, p.search_grid});
   return all;
 }
 
@@ -115,7 +107,7 @@ std::string describe_settings(const std::vector<Param_setting>& settings) {
 }  // namespace
 
 void run_search(const Eval_config& config, const std::string& out_path) {
-  check_param_names(config.settings);
+  check_params(config.settings);
   // Opened first, so that a bad name fails before the hours of work. The --params files
   // were read whole already, so the output may replace one of them.
   Atomic_file out(out_path);
@@ -127,9 +119,12 @@ void run_search(const Eval_config& config, const std::string& out_path) {
     sequences.push_back(Prepared{s.name, std::move(truth), std::move(scans)});
   }
 
+  const std::vector<Axis> swept = axes();
   Point best;
-  for (const Axis& axis : axes()) best[axis.name] = axis.start;
-  for (const Param_setting& s : config.settings) best[s.name] = s.value;
+  for (const Axis& axis : swept) best[axis.name] = axis.start;
+  // Under the table's spelling, so that an alias does not become a second key.
+  for (const Param_setting& s : config.settings)
+    best[find_tracker_parameter(s.name)->name] = s.value;
   Result best_result = evaluate_points({best}, sequences, config.threshold).front();
   const Result default_result = best_result;
 
@@ -139,7 +134,7 @@ void run_search(const Eval_config& config, const std::string& out_path) {
   std::size_t evaluations = 1;
   for (int pass = 1; pass <= kMaxPasses; ++pass) {
     bool changed = false;
-    for (const Axis& axis : axes()) {
+    for (const Axis& axis : swept) {
       std::vector<Point> candidates;
       for (double value : axis.grid) {
         if (value == best[axis.name]) continue;

@@ -68,7 +68,7 @@ std::vector<std::string> input_files(const Options& options) {
 }
 
 void run(const Options& options) {
-  check_param_names(options.settings);
+  check_params(options.settings);
   check_output_paths({options.output, options.pictures.svg, options.pictures.html},
                      input_files(options));
   // Opened before the work, so that a bad output name costs nothing.

@@ -143,4 +143,19 @@ TEST(Replay, MotionModelKeysReachTheScene) {
   ASSERT_FALSE(parse_tracks(tuned.out).empty());
 }
 
+TEST(Replay, AliasSetsTheSameParameter) {
+  const std::string dir = scratch_dir("replay_alias");
+  write_text(dir + "/walk.csv", walking_person_csv());
+  const std::string fast = "--set laser_beta_track_no_confirmed=0.2 ";
+  const Program_result name =
+      run_program(STRIDER_TRACK, fast + "--set threshold_no_deteccion=0.9 walk.csv", dir);
+  const Program_result alias =
+      run_program(STRIDER_TRACK, fast + "--set threshold_no_detection=0.9 walk.csv", dir);
+  const Program_result base = run_program(STRIDER_TRACK, fast + "walk.csv", dir);
+  ASSERT_EQ(name.status, 0) << name.err;
+  ASSERT_EQ(alias.status, 0) << alias.err;
+  EXPECT_EQ(alias.out, name.out);
+  EXPECT_NE(alias.out, base.out);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <kinkfit/kinkfit.h>
 #include <strider/mht.h>
 #include <strider/mhtStructs.h>
+#include <strider/parameters.h>
 #include <strider/track.h>
 
 #include <cstdio>
@@ -16,6 +17,8 @@ int main() {
   Cmht tracker;
   std::vector<Sdetection> batch{Sdetection(1.0, 2.0, 0.0, 0, 0.0)};
   tracker.mht_update(batch);
+  const Sparameter* pd = find_tracker_parameter("laser_Pd");
+  if (pd == nullptr || pd->get(tracker) != tracker.get_laser_Pd()) return 1;
 
   Ckinkfit fitter(0.05);
   std::vector<Cpoint> scan{Cpoint(1, 2), Cpoint(2, 4), Cpoint(3, 6)};
