@@ -1,6 +1,36 @@
+// One update runs these stages in order; each reads what the earlier ones wrote.
+//
+//  1. count          counter_ += 1                           (prints the iteration)
+//  2. clock          time_stamp_, dt_ from the scan time and time_stamp_anterior_
+//  3. prepare        initialization_param_of_associations:
+//     a. index_live_tracks   tracks_by_id_: the first track of the list with each live id
+//     b. reset_scratch       OneDetection_ntracks_association_ and vector_distances_ emptied,
+//                            track_no_associated_ all true, one flag per id below
+//                            max(count_my_tracks_, largest live id + 1)
+//     c. restart_id_counter  count_my_tracks_ back to 1 past the last id
+//     d. apply_gate_rule     threshold_distance_ forced to 1.0 past 50 ids
+//  4. gate           association_by_distances: per detection, in list order, the ids and
+//                    distances of the tracks within the gate; a gated track's flag false
+//  5. update         mht_association_det_with_tracks: each track that is the only candidate
+//                    of a detection, through tracks_by_id_
+//  6. continue       mht_continuation_tracks: each track whose flag is still true
+//  7. birth          mht_inicialization_tracks: a track per detection without candidates;
+//                    count_my_tracks_ skips the ids in tracks_by_id_
+//  8. remove         mht_remove_tracks_by_probability; tracks_by_id_ is stale from here on
+//  9. confirm        mht_confirm_tracks_by_bool: exit_params_mht_
+// 10. propagate      mht_propagation_tracks: kalman_tracks_out_ to the scene,
+//                    time_stamp_anterior_ = time_stamp_
+// 11. report         return_results_Checkout_with_matlab (console output only)
+//
+// Scratch contract, from stage 4 to stage 7: both per-detection vectors have one entry per
+// detection, element for element of the same length; every candidate id is a live track in
+// tracks_by_id_ that the scene knows; every live id has a flag. Stages 5 to 7 rely on this
+// and assert it rather than re-check it.
+
 #include "mht.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
@@ -190,26 +220,41 @@ void Cmht::set_increment_iteration_track_no_confirmed(
 }
 
 void Cmht::initialization_param_of_associations(std::vector<Sdetection>& obs) {
-  OneDetection_ntracks_association_.clear();
-  OneDetection_ntracks_association_.reserve(obs.size());
+  index_live_tracks();
+  reset_scratch(obs);
+  restart_id_counter();
+  apply_gate_rule();
+}
 
-  // The first track of the list with each id, which is the one a walk along the list finds.
-  // No track is added, removed or renumbered before the births, so this serves the whole update.
+void Cmht::index_live_tracks() {
+  // No track is added, removed or renumbered before the births, so this serves the whole
+  // update; the first track with an id is the one a walk along the list finds.
   tracks_by_id_.assign(live_id_span(mytracks_list_), nullptr);
   for (Ctrack& track : mytracks_list_) {
     Ctrack*& slot = tracks_by_id_[flag_index(track)];
     if (slot == nullptr) slot = &track;
   }
+}
 
+void Cmht::reset_scratch(std::vector<Sdetection>& obs) {
+  OneDetection_ntracks_association_.clear();
+  OneDetection_ntracks_association_.reserve(obs.size());
+  vector_distances_.clear();
   // Sized before the restart, and to the live ids as well: after a restart tracks with
   // ids at or above the small counter are still live and each needs its flag.
   const std::size_t flags = std::max<std::size_t>(count_my_tracks_, tracks_by_id_.size());
   track_no_associated_.clear();
   track_no_associated_.reserve(flags);
   track_no_associated_.assign(flags, true);
+}
 
+void Cmht::restart_id_counter() {
   if (count_my_tracks_ > kLastIdBeforeRestart) count_my_tracks_ = kFirstId;
-  vector_distances_.clear();
+}
+
+void Cmht::apply_gate_rule() {
+  // Through the setter, so the live tracks' distance thresholds follow; nothing widens
+  // the gate again, and the rule runs before every gating.
   if (count_my_tracks_ > kIdsBeforeTightGate) set_threshold_distance(kTightGate);
 }
 
@@ -235,6 +280,7 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
     if (!propagated_pose(scene_tracks_augur_, track, dt_, predicted)) continue;
     const int id = track.get_idTracker();
     const std::size_t flag = flag_index(track);
+    assert(flag < track_no_associated_.size());
     for (std::size_t i = 0; i < positions.size(); ++i) {
       const Spose_cov detection_pose(positions[i].x, positions[i].y, 0.0, 0.0, 0.0, 0.0,
                                      kDetectionVariance, kDetectionVariance, 0.0);
@@ -242,7 +288,7 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
       const double distance = predicted.cov_dist(detection_pose);
       // Strict, and false for NaN: a non-finite detection gates nothing.
       if (!(distance < gate)) continue;
-      if (flag < track_no_associated_.size()) track_no_associated_[flag] = false;
+      track_no_associated_[flag] = false;
       OneDetection_ntracks_association_[i].push_back(id);
       vector_distances_[i].push_back(distance);
     }
@@ -260,28 +306,31 @@ void Cmht::mht_update_tracks(std::vector<Sdetection>& obs) {
 }
 
 void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
-  const std::size_t n =
-      std::min({obs.size(), OneDetection_ntracks_association_.size(), vector_distances_.size()});
-  for (std::size_t i = 0; i < n; ++i) {
+  assert(OneDetection_ntracks_association_.size() == obs.size());
+  assert(vector_distances_.size() == obs.size());
+  for (std::size_t i = 0; i < obs.size(); ++i) {
     const std::vector<int>& candidates = OneDetection_ntracks_association_[i];
     // A detection between several tracks updates none of them.
-    if (candidates.size() != 1 || vector_distances_[i].empty()) continue;
-    const Spoint point = obs[i].returnSpoint();
+    if (candidates.size() != 1) continue;
+    assert(vector_distances_[i].size() == 1);
     const std::size_t flag =
         static_cast<std::size_t>(static_cast<unsigned int>(candidates.front()));
-    Ctrack* track = flag < tracks_by_id_.size() ? tracks_by_id_[flag] : nullptr;
-    if (track == nullptr) continue;
+    assert(flag < tracks_by_id_.size() && tracks_by_id_[flag] != nullptr);
+    Ctrack& track = *tracks_by_id_[flag];
     Spose_cov predicted;
-    propagated_pose(scene_tracks_augur_, *track, dt_, predicted);
-    track->set_laser_distance(vector_distances_[i].front());
-    track->update_track(point, predicted, static_cast<Ctrack::detection_type>(obs[i].type));
+    [[maybe_unused]] const bool known = propagated_pose(scene_tracks_augur_, track, dt_, predicted);
+    assert(known);
+    track.set_laser_distance(vector_distances_[i].front());
+    track.update_track(obs[i].returnSpoint(), predicted,
+                       static_cast<Ctrack::detection_type>(obs[i].type));
   }
 }
 
 void Cmht::mht_continuation_tracks(std::vector<Sdetection>& /*obs*/) {
   for (Ctrack& track : mytracks_list_) {
     const std::size_t flag = flag_index(track);
-    if (flag >= track_no_associated_.size() || !track_no_associated_[flag]) continue;
+    assert(flag < track_no_associated_.size());
+    if (!track_no_associated_[flag]) continue;
     // A track the scene does not know follows the default pose.
     Spose_cov predicted;
     propagated_pose(scene_tracks_augur_, track, dt_, predicted);
@@ -311,8 +360,8 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
 
   // tracks_by_id_ holds the ids live before these births; only after a restart can the
   // counter meet one of them. Births of this update take increasing ids and cannot collide.
-  const std::size_t n = std::min(obs.size(), OneDetection_ntracks_association_.size());
-  for (std::size_t i = 0; i < n; ++i) {
+  assert(OneDetection_ntracks_association_.size() == obs.size());
+  for (std::size_t i = 0; i < obs.size(); ++i) {
     if (!OneDetection_ntracks_association_[i].empty()) continue;
     while (count_my_tracks_ < tracks_by_id_.size() && tracks_by_id_[count_my_tracks_] != nullptr) {
       ++count_my_tracks_;

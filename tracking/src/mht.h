@@ -19,7 +19,15 @@ class Cmht {
 
   // One update with the batch of one scan, timed by its first detection. An empty batch
   // has no time of its own and stands for one scan period (the last dt_) after the
-  // previous update.
+  // previous update. In order: gate the detections against the live tracks' predictions,
+  // update each track that is the only candidate of a detection, carry forward the tracks
+  // no detection gated, start a track for each detection without candidates, remove the
+  // improbable tracks, collect the confirmed ones, hand all to the scene, print the report.
+  //
+  // Ids count up from 1 and restart at 1 once 10000 has been handed out, skipping the ids
+  // still live. Once more than 50 ids have been handed out (since construction or the last
+  // restart), every update forces the gate to 1.0 before gating, through
+  // set_threshold_distance, whatever the caller set in between.
   void mht_update(std::vector<Sdetection>& obs);
   // The same with the scan time given; the detections' time stamps are not read.
   void mht_update(std::vector<Sdetection>& obs, double time_stamp);
@@ -78,7 +86,12 @@ class Cmht {
   void return_results_Checkout_with_matlab();
 
  private:
+  // The stages of mht_update; mht.cpp lists what each reads and writes.
   void initialization_param_of_associations(std::vector<Sdetection>& obs);
+  void index_live_tracks();
+  void reset_scratch(std::vector<Sdetection>& obs);
+  void restart_id_counter();
+  void apply_gate_rule();
   void association_by_distances(std::vector<Sdetection>& obs);
   void mht_update_tracks(std::vector<Sdetection>& obs);
   void mht_association_det_with_tracks(std::vector<Sdetection>& obs);
@@ -107,8 +120,9 @@ class Cmht {
   double threshold_distance_;      // association gate, strict
   double threshold_no_deteccion_;  // removal threshold, strict
   unsigned int count_my_tracks_;   // id of the next new track
-  // Per-update scratch: the live tracks by id (valid until the removals), candidate ids and
-  // their distances per detection, and per track id whether no detection gated it.
+  // Per-update scratch, written by the first stages and read by the later ones (see the
+  // stage list in mht.cpp): the live tracks by id (valid until the removals), candidate ids
+  // and their distances per detection, and per track id whether no detection gated it.
   std::vector<Ctrack*> tracks_by_id_;
   std::vector<std::vector<int>> OneDetection_ntracks_association_;
   std::vector<bool> track_no_associated_;

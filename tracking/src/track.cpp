@@ -131,6 +131,17 @@ void Ctrack::set_increment_iteration_track_no_confirmed_InTrack(
   increment_iteration_track_no_confirmed_ = increment_iteration_track_no_confirmed_in;
 }
 
+double Ctrack::hypothesis_weight(std::size_t k, bool unconfirmed_penalty) const {
+  // The penalty leads the product so that the factors multiply in one fixed order.
+  const double penalty =
+      unconfirmed_penalty ? power(laser_beta_track_no_confirmed_, laser_N_dt_[k]) : 1.0;
+  return penalty * power(laser_Pd_, laser_N_dt_[k]) *
+         power(1.0 - laser_Pd_, laser_N_tgt_[k] - laser_N_dt_[k]) *
+         power(laser_beta_ft_, laser_N_ft_[k]) *
+         power(laser_beta_no_detection_, laser_N_no_detection_[k]) *
+         power(laser_beta_nt_, laser_N_nt_[k]);
+}
+
 void Ctrack::update_no_track() {
   clear_hypothesis_counts();
 
@@ -140,20 +151,15 @@ void Ctrack::update_no_track() {
   vector_probability_before_.resize(1, 1);
   vector_probability_before_ << probability_of_detection_;
 
-  // A track that was never born has no surviving hypothesis to carry.
-  double Pi = 0.0;
-  for (Eigen::Index j = 0; j < matrix_hipotesis_anterior_.cols(); ++j) {
+  // The surviving hypothesis (at most one) meets no detection. A track that was never
+  // born has none to carry, and its probability becomes 0.
+  double probability = 0.0;
+  if (matrix_hipotesis_anterior_.cols() > 0) {
     add_hypothesis_counts(0, 0, 0, 0, 1);
-    const std::size_t k = static_cast<std::size_t>(j);
-    const double product = power(laser_Pd_, laser_N_dt_[k]) *
-                           power(1.0 - laser_Pd_, laser_N_tgt_[k] - laser_N_dt_[k]) *
-                           power(laser_beta_ft_, laser_N_ft_[k]) *
-                           power(laser_beta_no_detection_, laser_N_no_detection_[k]) *
-                           power(laser_beta_nt_, laser_N_nt_[k]);
-    Pi = vector_probability_before_(j) * product;
+    probability = vector_probability_before_(0) * hypothesis_weight(0, false);
   }
-  vector_probability_actual_(0) = Pi;
-  probability_of_detection_ = Pi;
+  vector_probability_actual_(0) = probability;
+  probability_of_detection_ = probability;
 
   matrix_hipotesis_anterior_.resize(1, 1);
   matrix_hipotesis_anterior_ << hipotesis_anterior;
@@ -223,43 +229,26 @@ void Ctrack::ini_track(Spoint detection, detection_type type) {
   // Birth always starts the hypothesis bookkeeping afresh.
   clear_hypothesis_counts();
 
-  const auto birth_product = [this](std::size_t j) {
-    return power(laser_Pd_, laser_N_dt_[j]) *
-           power(1.0 - laser_Pd_, laser_N_tgt_[j] - laser_N_dt_[j]) *
-           power(laser_beta_ft_, laser_N_ft_[j]) *
-           power(laser_beta_no_detection_, laser_N_no_detection_[j]) *
-           power(laser_beta_nt_, laser_N_nt_[j]) * kBirthPrior;
-  };
-
   add_hypothesis_counts(0, 1, 0, 0, 0);
-  double Pi_fa = birth_product(0);
-
+  const double false_target_weight = hypothesis_weight(0, false) * kBirthPrior;
   add_hypothesis_counts(0, 0, 0, 1, 0);
-  double Pi_det = birth_product(1);
+  const double new_target_weight = hypothesis_weight(1, false) * kBirthPrior;
 
-  const double Prob_sum = Pi_fa + Pi_det;
-  Pi_fa = Pi_fa / Prob_sum;
-  Pi_det = Pi_det / Prob_sum;
+  const double total = false_target_weight + new_target_weight;
+  const double false_target = false_target_weight / total;
+  const double new_target = new_target_weight / total;
 
   vector_probability_actual_.resize(2, 1);
-  vector_probability_actual_ << Pi_fa, Pi_det;
+  vector_probability_actual_ << false_target, new_target;
   matrix_hipotesis_actual_.resize(2, 1);
   matrix_hipotesis_actual_ << kFalseTarget, kTarget;
 
-  // The search starts at row 0's value but at index 1, so the new-target row survives
-  // whichever probability is larger.
-  double max_probabilidad = vector_probability_actual_(0);
-  Eigen::Index k_max_one = 1;
-  for (Eigen::Index r = 0; r < kHypothesesPerDetection; ++r) {
-    if (vector_probability_actual_(r) > max_probabilidad) {
-      max_probabilidad = vector_probability_actual_(r);
-      k_max_one = r;
-    }
-  }
+  // The new-target hypothesis survives a birth whichever is more probable; the track's
+  // probability is the larger of the two (the false target's when they tie or one is NaN).
+  probability_of_detection_ = new_target > false_target ? new_target : false_target;
+  hipotesis_anterior = kTarget;
   matrix_hipotesis_anterior_.resize(1, 1);
-  matrix_hipotesis_anterior_ << matrix_hipotesis_actual_(k_max_one, 0);
-  probability_of_detection_ = max_probabilidad;
-  hipotesis_anterior = matrix_hipotesis_actual_(k_max_one, 0);
+  matrix_hipotesis_anterior_ << hipotesis_anterior;
 
   laser_distance_ = kDistanceBeyondGate;
 
@@ -284,16 +273,16 @@ void Ctrack::calculation_of_distances_detectors() {
     return;
   }
   const MatrixXd innovation_covariance = H_ * laser_P_track_ * H_.transpose() + laser_R_detection_;
-  const MatrixXd inverse_matrix = innovation_covariance.inverse();
+  const MatrixXd inverse = innovation_covariance.inverse();
 
-  const MatrixXd transpose_matrix = laser_detection_Zm_ - H_ * laser_mean_track_;
-  MatrixXd transpose_matrix2(1, 2);
-  transpose_matrix2(0, 0) = transpose_matrix(0, 0);
-  transpose_matrix2(0, 1) = transpose_matrix(1, 0);
-  const MatrixXd factor_normal = laser_detection_Zm_ - H_ * laser_mean_track_;
+  const MatrixXd innovation = laser_detection_Zm_ - H_ * laser_mean_track_;
+  MatrixXd innovation_row(1, 2);
+  innovation_row(0, 0) = innovation(0, 0);
+  innovation_row(0, 1) = innovation(1, 0);
 
-  const MatrixXd producto = transpose_matrix2 * inverse_matrix * factor_normal;
-  laser_distance_ = std::sqrt(producto(0, 0) * producto(0, 0));
+  const MatrixXd quadratic_form = innovation_row * inverse * innovation;
+  // The magnitude of the quadratic form, as the square root of its square.
+  laser_distance_ = std::sqrt(quadratic_form(0, 0) * quadratic_form(0, 0));
 }
 
 void Ctrack::make_matrix_hipotesis_and_parameters_of_probabilities() {
@@ -303,39 +292,22 @@ void Ctrack::make_matrix_hipotesis_and_parameters_of_probabilities() {
 
   if (!gate_open(have_detection_laser_, laser_distance_, threshold_distance_)) return;
 
-  const int number_of_hipotesis_FIL = 1;
-  const int number_of_hipotesis_COL = 1;
-  for (int fil = 0; fil < number_of_hipotesis_FIL; ++fil) {
-    for (int col = 0; col < number_of_hipotesis_COL; ++col) {
-      const bool zero = hipotesis_anterior == kFalseTarget;
-      const bool uno = hipotesis_anterior == kTarget;
-      if (zero) {
-        // No target yet: the same two rows as at birth.
-        vector_probability_before_(0) = probability_of_detection_;
-        add_hypothesis_counts(0, 1, 0, 0, 0);
-        ++index_number_of_hypothesis_;
-
-        vector_probability_before_(1) = probability_of_detection_;
-        add_hypothesis_counts(0, 0, 0, 1, 0);
-        ++index_number_of_hypothesis_;
-      }
-      if (uno) {
-        matrix_hipotesis_actual_.resize(2, 1);
-        matrix_hipotesis_actual_ << kFalseTarget, kTarget;
-        MatrixXd vector_probability(2, 1);
-
-        vector_probability(0) = probability_of_detection_;
-        add_hypothesis_counts(1, 1, 0, 0, 0);
-        ++index_number_of_hypothesis_;
-
-        vector_probability(1) = probability_of_detection_;
-        add_hypothesis_counts(1, 0, 1, 0, 0);
-        ++index_number_of_hypothesis_;
-
-        vector_probability_before_ = vector_probability;
-      }
-    }
+  // The one surviving hypothesis meets the one detection: false target or this track.
+  if (hipotesis_anterior == kFalseTarget) {
+    // No target yet: the same two rows as at birth.
+    add_hypothesis_counts(0, 1, 0, 0, 0);
+    add_hypothesis_counts(0, 0, 0, 1, 0);
+  } else if (hipotesis_anterior == kTarget) {
+    matrix_hipotesis_actual_.resize(2, 1);
+    matrix_hipotesis_actual_ << kFalseTarget, kTarget;
+    add_hypothesis_counts(1, 1, 0, 0, 0);
+    add_hypothesis_counts(1, 0, 1, 0, 0);
+  } else {
+    return;
   }
+  index_number_of_hypothesis_ = kHypothesesPerDetection;
+  vector_probability_before_(0) = probability_of_detection_;
+  vector_probability_before_(1) = probability_of_detection_;
 }
 
 void Ctrack::make_probabilities() {
@@ -351,25 +323,19 @@ void Ctrack::make_probabilities() {
   }
 
   vector_probability_actual_.resize(0, 0);
-  MatrixXd Pi(n, 1);
-  double C_calculada = 0.0;
+  MatrixXd weights(n, 1);
+  double total = 0.0;
+  // Every hypothesis of the set explains the same detection at the same distance.
+  const double distance_weight = std::exp(-(std::sqrt(laser_distance_) / 2.0));
   for (int j = 0; j < n; ++j) {
-    const std::size_t k = static_cast<std::size_t>(j);
-    const double Pi_laser_dist = std::exp(-(std::sqrt(laser_distance_) / 2.0));
-    // The unconfirmed-track penalty leads the product; a confirmed track drops it.
-    double product = power(laser_Pd_, laser_N_dt_[k]);
-    if (!track_confirmed_)
-      product = power(laser_beta_track_no_confirmed_, laser_N_dt_[k]) * product;
-    product = product * power(1.0 - laser_Pd_, laser_N_tgt_[k] - laser_N_dt_[k]) *
-              power(laser_beta_no_detection_, laser_N_no_detection_[k]) *
-              power(laser_beta_ft_, laser_N_ft_[k]) * power(laser_beta_nt_, laser_N_nt_[k]) *
-              Pi_laser_dist;
-    Pi(j) = product * vector_probability_before_(j);
-    C_calculada += Pi(j);
+    // The unconfirmed-track penalty applies until the track is confirmed.
+    weights(j) = hypothesis_weight(static_cast<std::size_t>(j), !track_confirmed_) *
+                 distance_weight * vector_probability_before_(j);
+    total += weights(j);
   }
 
   vector_probability_actual_.resize(n, 1);
-  for (int j = 0; j < n; ++j) vector_probability_actual_(j) = Pi(j) / C_calculada;
+  for (int j = 0; j < n; ++j) vector_probability_actual_(j) = weights(j) / total;
   Pi_zero_ = vector_probability_actual_(0);
 }
 
@@ -379,23 +345,22 @@ void Ctrack::prune_probabilities() {
     return;
   }
 
-  double max_probabilidad = Pi_zero_;
-  int k_max_one = 0;
-  const int num_Probabilidades = kHypothesesPerDetection;
-  for (int j = 0; j < num_Probabilidades; ++j) {
+  double max_probability = Pi_zero_;
+  int most_probable = 0;
+  for (int j = 0; j < kHypothesesPerDetection; ++j) {
     // Strict: a tie keeps the false-target hypothesis.
-    if (vector_probability_actual_(j) > max_probabilidad) {
-      max_probabilidad = vector_probability_actual_(j);
-      k_max_one = j;
+    if (vector_probability_actual_(j) > max_probability) {
+      max_probability = vector_probability_actual_(j);
+      most_probable = j;
     }
   }
-  probability_of_detection_ = max_probabilidad;
+  probability_of_detection_ = max_probability;
 
-  hipotesis_anterior = k_max_one > 0 ? kTarget : kFalseTarget;
+  hipotesis_anterior = most_probable > 0 ? kTarget : kFalseTarget;
   matrix_hipotesis_anterior_.resize(1, 1);
   matrix_hipotesis_anterior_ << hipotesis_anterior;
 
-  if (max_probabilidad > threshold_confirmation_track_) {
+  if (max_probability > threshold_confirmation_track_) {
     track_confirmed_ = true;
   } else if (!track_confirmed_) {
     laser_beta_track_no_confirmed_ =

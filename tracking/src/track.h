@@ -7,6 +7,7 @@
 
 #include <Eigen/Dense>
 
+#include <cstddef>
 #include <vector>
 
 class Ctrack {
@@ -48,7 +49,7 @@ class Ctrack {
   // Birth from a detection that no track claimed.
   void ini_track(Spoint detection, detection_type type);
   // Squared Mahalanobis distance of the loaded detection from the loaded prediction,
-  // into laser_distance_.
+  // into laser_distance_ (which the manager fills with a plain distance instead).
   void calculation_of_distances_detectors();
   void make_matrix_hipotesis_and_parameters_of_probabilities();
   void make_probabilities();
@@ -71,6 +72,10 @@ class Ctrack {
   // The five per-hypothesis counts below are kept in step: one entry each per hypothesis.
   void clear_hypothesis_counts();
   void add_hypothesis_counts(int tgt, int ft, int dt, int nt, int no_detection);
+  // Weight of hypothesis k from its counts: Pd^dt (1-Pd)^(tgt-dt) beta_ft^ft
+  // beta_no_detection^no_detection beta_nt^nt, led by beta_track_no_confirmed^dt when the
+  // penalty applies. Prior and distance terms are the caller's.
+  double hypothesis_weight(std::size_t k, bool unconfirmed_penalty) const;
 
   unsigned int id_tracker_;
   bool inicialization_laser_;
@@ -98,6 +103,10 @@ class Ctrack {
   double laser_beta_no_detection_;
   double laser_beta_track_no_confirmed_;
   double increment_iteration_track_no_confirmed_;
+  // Distance of this update's detection, compared with threshold_distance_ and weighed as
+  // exp(-sqrt(d) / 2). Its scale depends on the writer: set_laser_distance (the manager)
+  // stores the plain Mahalanobis distance of association, or 100 for no detection and at
+  // birth; calculation_of_distances_detectors stores the squared Mahalanobis distance.
   double laser_distance_;
   [[maybe_unused]] int num_detections_;
   bool have_detection_laser_;
