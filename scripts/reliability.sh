@@ -16,16 +16,27 @@ asan=$root/build-asan
 fuzz=$root/build-fuzz
 failures=()
 
-step() { echo; echo "=== $*"; }
+source "$root/scripts/phases.sh"
+# step "WHAT" "ESTIMATE": a new phase, after the time the previous one took.
+step_open=0
+step() {
+  [ "$step_open" = 1 ] && phase_done
+  step_open=1
+  phase "reliability: $1" "$2"
+}
 finding() { echo "FINDING: $*"; failures+=("$*"); }
 
 # Eigen's assertions stay on in the checked builds: -O1 -g without -DNDEBUG.
 checked_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g")
 
-step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
-if cmake -S "$root" -B "$asan" "${checked_flags[@]}" -DSTRIDER_SANITIZE=address,undefined > "$asan.log" 2>&1 &&
-   cmake --build "$asan" -j "$jobs" >> "$asan.log" 2>&1; then
-  step "test suite under the sanitizers"
+step "build with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/" "3-5 minutes the first time"
+mkdir -p "$asan" "$fuzz"
+asan_log=$asan/build.log
+fuzz_log=$fuzz/build.log
+: > "$asan_log"
+if logged "$asan_log" cmake -S "$root" -B "$asan" "${checked_flags[@]}" -DSTRIDER_SANITIZE=address,undefined &&
+   logged "$asan_log" cmake --build "$asan" -j "$jobs"; then
+  step "test suite under the sanitizers" "2-3 minutes"
   # Tests whose process is not ours (Python, ROS wrappers, the outside consumer) load the
   # instrumented libraries into an uninstrumented host: they get the runtime preloaded,
   # and leak checking of the host (Python leaks by design at exit) is off.
@@ -39,18 +50,19 @@ if cmake -S "$root" -B "$asan" "${checked_flags[@]}" -DSTRIDER_SANITIZE=address,
     finding "hosted tests under ASan/UBSan"
   unset UBSAN_OPTIONS
 else
-  tail -40 "$asan.log"
-  finding "sanitizer build failed (log: $asan.log)"
+  tail -40 "$asan_log"
+  finding "sanitizer build failed (log: $asan_log)"
 fi
 
-step "release build"
+step "release build" "seconds when the test command has built it"
+mkdir -p "$release"
 if [ ! -x "$release/soak/strider_soak" ] || [ ! -x "$release/tools/strider_eval" ]; then
-  "$root/scripts/build.sh" "$release" > "$release.log" 2>&1 || { tail -40 "$release.log"; finding "release build failed"; }
+  "$root/scripts/build.sh" "$release" > "$release/reliability_build.log" 2>&1 || { tail -40 "$release/reliability_build.log"; finding "release build failed"; }
 else
-  cmake --build "$release" -j "$jobs" > "$release.log" 2>&1 || { tail -40 "$release.log"; finding "release build failed"; }
+  cmake --build "$release" -j "$jobs" > "$release/reliability_build.log" 2>&1 || { tail -40 "$release/reliability_build.log"; finding "release build failed"; }
 fi
 
-step "programs under valgrind memcheck"
+step "programs under valgrind memcheck" "about a minute"
 vg=(valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect --track-origins=yes -q)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -79,14 +91,15 @@ for replay in "$release"/fuzz/*_replay; do
   memcheck "corpus_$t" /dev/null "$replay" "$root/fuzz/corpus/$t"
 done
 
-step "short soak (10^5 updates, release build)"
+step "short soak (10^5 updates, release build)" "seconds"
 "$release/soak/strider_soak" --updates 100000 || finding "soak"
 
-step "fuzz targets, ${fuzz_seconds} s each"
-if CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" "${checked_flags[@]}" -DSTRIDER_FUZZ=ON -DBUILD_TESTING=OFF \
-     -DSTRIDER_SANITIZE=address,undefined > "$fuzz.log" 2>&1; then
+step "fuzz build with clang into build-fuzz/" "2-3 minutes the first time"
+: > "$fuzz_log"
+if CC=clang CXX=clang++ logged "$fuzz_log" cmake -S "$root" -B "$fuzz" "${checked_flags[@]}" -DSTRIDER_FUZZ=ON \
+     -DBUILD_TESTING=OFF -DSTRIDER_SANITIZE=address,undefined; then
   read -r -a targets < "$fuzz/fuzz/targets.txt"
-  if cmake --build "$fuzz" -j "$jobs" --target "${targets[@]/%/_fuzz}" >> "$fuzz.log" 2>&1; then
+  if logged "$fuzz_log" cmake --build "$fuzz" -j "$jobs" --target "${targets[@]/%/_fuzz}"; then
     run_target() {  # run_target NAME: new inputs go to a scratch corpus, findings to findings/NAME
       local t=$1 out=$fuzz/findings/$1 seeds=("$root/fuzz/corpus/$1")
       [ -d "$root/fuzz/regressions/$1" ] && seeds+=("$root/fuzz/regressions/$1")
@@ -94,11 +107,14 @@ if CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" "${checked_flags[@]}" -DSTRI
       "$fuzz/fuzz/${t}_fuzz" -max_total_time="$fuzz_seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$out/" "$out/corpus" "${seeds[@]}" > "$out/log" 2>&1
       echo $? > "$out/status"
+      echo "    fuzz target $t: $fuzz_seconds s done"
     }
     export -f run_target
     export fuzz root fuzz_seconds
     # Two at a time at most: CI may have only two cores.
     par=$((jobs < 2 ? 1 : 2))
+    step "fuzz targets, $fuzz_seconds s each, $par at a time" \
+      "about $(((${#targets[@]} + par - 1) / par * fuzz_seconds / 60 + 1)) minutes"
     printf '%s\n' "${targets[@]}" | xargs -P "$par" -I{} bash -c 'run_target {}'
     printf '%-14s %12s  %s\n' target executions result
     for t in "${targets[@]}"; do
@@ -119,14 +135,15 @@ if CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" "${checked_flags[@]}" -DSTRI
         memcheck "fuzzed_corpus_$t" /dev/null "$release/fuzz/${t}_replay" "$fuzz/findings/$t/corpus"
     done
   else
-    tail -40 "$fuzz.log"
-    finding "fuzz build failed (log: $fuzz.log)"
+    tail -40 "$fuzz_log"
+    finding "fuzz build failed (log: $fuzz_log)"
   fi
 else
-  tail -40 "$fuzz.log"
-  finding "fuzz configure failed (log: $fuzz.log)"
+  tail -40 "$fuzz_log"
+  finding "fuzz configure failed (log: $fuzz_log)"
 fi
 
+[ "$step_open" = 1 ] && phase_done
 echo
 if [ ${#failures[@]} -eq 0 ]; then
   echo "reliability: no findings"

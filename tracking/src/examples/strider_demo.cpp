@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -30,7 +31,14 @@ constexpr Scan_positions kScript[] = {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Any other argument is ignored, as it always was.
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::cout << "usage: strider_demo\n"
+                 "  runs the tracker on two scripted walkers (seven scans with both detected,\n"
+                 "  then thirteen without) and prints the tracker's report of every update\n";
+    return 0;
+  }
   const unsigned int laser_size = 20;
   std::vector<double> laser_detection_x, laser_detection_y, laser_detection_x2, laser_detection_y2;
   laser_detection_x.reserve(laser_size);
