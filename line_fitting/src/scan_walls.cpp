@@ -16,6 +16,7 @@ constexpr double kMargin = 1.0;
 constexpr double kNoiseSigmas = 3.0;
 // Two fitted corner lines closer to parallel than this slope difference meet nowhere useful.
 constexpr double kMinSlopeDifference = 1e-6;
+constexpr std::size_t kNoPiece = static_cast<std::size_t>(-1);
 
 // A line through p with unit direction d.
 struct Line {
@@ -336,6 +337,8 @@ void Cscan_walls::run() {
     while (!stack.empty()) {
       const Piece piece = stack.back();
       stack.pop_back();
+      // Too short to bend, and too short for a wall.
+      if (piece.last - piece.first < 3) continue;
       std::size_t at = 0;
       const Cpoint& a = pts[piece.first];
       const Cpoint& b = pts[piece.last - 1];
@@ -387,11 +390,27 @@ void Cscan_walls::run() {
     return merged[a].last - merged[a].first > merged[b].last - merged[b].first;
   });
   claimed_.assign(n, 0);
+  // Each return's own piece and that piece's line: growth does not take a return that lies
+  // nearer its own piece's line, which keeps a corner's returns with their own wall.
+  owner_.assign(n, kNoPiece);
+  std::vector<Line> piece_line;
+  piece_line.reserve(merged.size());
+  for (std::size_t q = 0; q < merged.size(); ++q) {
+    piece_line.push_back(principal_line(pts, merged[q].first, merged[q].last));
+    for (std::size_t k = merged[q].first; k < merged[q].last; ++k)
+      if (owner_[k] == kNoPiece) owner_[k] = q;
+  }
   std::vector<Cpoint> in_frame;
   std::vector<Cpoint> inliers;
   std::vector<std::size_t> inlier_index;
   for (const std::size_t q : order_) {
     Piece piece = merged[q];
+    auto takes = [&](std::size_t k, const Line& line) {
+      const double d = line.distance(pts[k]);
+      if (!(d <= p.inlier_distance)) return false;
+      const std::size_t o = owner_[k];
+      return o == kNoPiece || o == q || d <= piece_line[o].distance(pts[k]);
+    };
     // What longer walls grew over is theirs; growth reaches a piece only from its ends.
     while (piece.first < piece.last && claimed_[piece.first]) ++piece.first;
     while (piece.last > piece.first && claimed_[piece.last - 1]) --piece.last;
@@ -415,7 +434,7 @@ void Cscan_walls::run() {
       for (std::size_t step = 1; step <= reach && step <= lo; ++step) {
         const std::size_t k = lo - step;
         if (claimed_[k]) break;
-        if (line.distance(pts[k]) <= p.inlier_distance && joins(k, lo)) {
+        if (takes(k, line) && joins(k, lo)) {
           lo = k;
           grew = true;
           break;
@@ -426,7 +445,7 @@ void Cscan_walls::run() {
       grew = false;
       for (std::size_t k = hi; k < hi + reach && k < n; ++k) {
         if (claimed_[k]) break;
-        if (line.distance(pts[k]) <= p.inlier_distance && joins(hi - 1, k)) {
+        if (takes(k, line) && joins(hi - 1, k)) {
           hi = k + 1;
           grew = true;
           break;

@@ -77,5 +77,6 @@ class Cscan_walls {
   std::vector<int> beam_;           // beam index of each valid return
   std::vector<std::size_t> order_;  // pieces, longest first
   std::vector<char> claimed_;       // returns taken by a wall already
+  std::vector<std::size_t> owner_;  // the piece each return was split into
   Sscan_walls result_;
 };

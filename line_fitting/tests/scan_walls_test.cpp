@@ -1,0 +1,313 @@
+// The scan front end on a synthetic room whose walls, corners, doorway and no-return run are
+// known from the ray cast that made the scan.
+
+#include "scan_walls.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A Hokuyo-like scanner: 270 degrees in 1081 beams.
+constexpr int kBeams = 1081;
+constexpr double kAngleMin = -135.0 * kPi / 180.0;
+constexpr double kIncrement = 0.25 * kPi / 180.0;
+constexpr double kRangeMax = 30.0;
+constexpr double kNoise = 0.005;  // m, one sigma
+
+struct Wall {
+  double x1, y1, x2, y2;
+};
+
+// Deterministic Gaussian noise (splitmix64 and Box-Muller).
+class Noise {
+ public:
+  double gaussian() {
+    const double u1 = (static_cast<double>(next() >> 11) + 0.5) / 9007199254740992.0;
+    const double u2 = (static_cast<double>(next() >> 11) + 0.5) / 9007199254740992.0;
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * kPi * u2);
+  }
+
+ private:
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  std::uint64_t state_ = 7;
+};
+
+// What each beam sees: the range and the wall it hit (-1 for nothing or a no-return).
+struct Cast {
+  std::vector<double> ranges;
+  std::vector<int> wall;
+};
+
+Cast cast(const std::vector<Wall>& walls, Noise& noise) {
+  Cast c;
+  for (int i = 0; i < kBeams; ++i) {
+    const double a = kAngleMin + i * kIncrement;
+    const double dx = std::cos(a), dy = std::sin(a);
+    double best = kRangeMax;
+    int hit = -1;
+    for (std::size_t w = 0; w < walls.size(); ++w) {
+      const Wall& s = walls[w];
+      const double ex = s.x2 - s.x1, ey = s.y2 - s.y1;
+      const double det = dx * -ey - dy * -ex;
+      if (std::abs(det) < 1e-12) continue;
+      const double t = (s.x1 * -ey - s.y1 * -ex) / det;  // along the beam
+      const double u = (dx * s.y1 - dy * s.x1) / det;    // along the wall
+      if (t > 0.0 && u >= 0.0 && u <= 1.0 && t < best) {
+        best = t;
+        hit = static_cast<int>(w);
+      }
+    }
+    c.ranges.push_back(hit >= 0 ? best + kNoise * noise.gaussian() : kRangeMax);
+    c.wall.push_back(hit);
+  }
+  return c;
+}
+
+// A wall as the scan shows it: a run of beams on one wall.
+struct Expected {
+  double x1, y1, x2, y2;
+  double spacing;  // the larger gap between an end and its neighbouring return
+};
+
+// Runs of at least min_beams consecutive beams on one wall, with noise-free ends.
+std::vector<Expected> visible_walls(const Cast& c, const std::vector<Wall>& walls, int min_beams) {
+  std::vector<Expected> out;
+  int start = 0;
+  for (int i = 1; i <= kBeams; ++i) {
+    if (i < kBeams && c.wall[i] == c.wall[start]) continue;
+    const int w = c.wall[start];
+    if (w >= 0 && i - start >= min_beams) {
+      auto at = [&](int beam) {
+        const Wall& s = walls[w];
+        const double a = kAngleMin + beam * kIncrement;
+        const double dx = std::cos(a), dy = std::sin(a);
+        const double ex = s.x2 - s.x1, ey = s.y2 - s.y1;
+        const double t = (s.x1 * -ey - s.y1 * -ex) / (dx * -ey - dy * -ex);
+        return std::pair<double, double>(t * dx, t * dy);
+      };
+      const auto [x1, y1] = at(start);
+      const auto [x2, y2] = at(i - 1);
+      const auto [nx1, ny1] = at(start + 1);
+      const auto [nx2, ny2] = at(i - 2);
+      out.push_back({x1, y1, x2, y2,
+                     std::max(std::hypot(nx1 - x1, ny1 - y1), std::hypot(nx2 - x2, ny2 - y2))});
+    }
+    start = i;
+  }
+  return out;
+}
+
+std::vector<Wall> rotated(std::vector<Wall> walls, double theta) {
+  const double c = std::cos(theta), s = std::sin(theta);
+  for (Wall& w : walls) {
+    const Wall r{c * w.x1 - s * w.y1, s * w.x1 + c * w.y1, c * w.x2 - s * w.y2,
+                 s * w.x2 + c * w.y2};
+    w = r;
+  }
+  return walls;
+}
+
+// A 6 m x 5.5 m room around the sensor, with a 0.8 m doorway in the wall ahead and a wall
+// 3 m behind the doorway.
+std::vector<Wall> room() {
+  return {
+      {4.0, -3.0, 4.0, -0.2},   // ahead, across the heading, right of the doorway
+      {4.0, 0.6, 4.0, 2.5},     // ahead, left of the doorway
+      {4.0, 2.5, -2.0, 2.5},    // left
+      {-2.0, 2.5, -2.0, -3.0},  // behind
+      {-2.0, -3.0, 4.0, -3.0},  // right
+      {7.0, -1.0, 7.0, 1.5},    // seen through the doorway
+  };
+}
+
+double end_error(const Swall_segment& s, const Expected& e) {
+  const double same =
+      std::max(std::hypot(s.x1 - e.x1, s.y1 - e.y1), std::hypot(s.x2 - e.x2, s.y2 - e.y2));
+  const double swapped =
+      std::max(std::hypot(s.x1 - e.x2, s.y1 - e.y2), std::hypot(s.x2 - e.x1, s.y2 - e.y1));
+  return std::min(same, swapped);
+}
+
+// Each visible wall is one segment with both ends in place, and there is no other segment
+// (none bridges the doorway or the no-return run). An end may lose the return it shares with
+// the neighbouring wall, so it is allowed one point spacing beyond the tolerance.
+void expect_walls(const Sscan_walls& found, const std::vector<Wall>& walls,
+                  const std::vector<Expected>& expected, double base_tolerance) {
+  for (const Expected& e : expected) {
+    const double tolerance = base_tolerance + e.spacing;
+    double best = INFINITY;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < found.segments.size(); ++k) {
+      const double d = end_error(found.segments[k], e);
+      if (d < best) {
+        best = d;
+        at = k;
+      }
+    }
+    EXPECT_LE(best, tolerance) << "wall (" << e.x1 << ", " << e.y1 << ")-(" << e.x2 << ", " << e.y2
+                               << ")";
+    if (best <= tolerance) {
+      EXPECT_LE(found.segments[at].rms, 2 * kNoise);
+      EXPECT_GE(found.segments[at].inliers, 5);
+    }
+  }
+  // Whatever else is found (short pieces at the field of view's edge) lies on one wall.
+  for (const Swall_segment& s : found.segments) {
+    bool on_one = false;
+    for (const Wall& w : walls) {
+      auto off = [&](double x, double y) {
+        const double ex = w.x2 - w.x1, ey = w.y2 - w.y1, len = std::hypot(ex, ey);
+        const double u = std::clamp(((x - w.x1) * ex + (y - w.y1) * ey) / len, 0.0, len);
+        return std::hypot(w.x1 + u * ex / len - x, w.y1 + u * ey / len - y);
+      };
+      on_one = on_one || (off(s.x1, s.y1) <= 0.03 && off(s.x2, s.y2) <= 0.03);
+    }
+    EXPECT_TRUE(on_one) << "segment (" << s.x1 << ", " << s.y1 << ")-(" << s.x2 << ", " << s.y2
+                        << ") bridges two walls";
+  }
+}
+
+// The room turned through every orientation: walls across the heading, along it and at
+// every angle between must all be found, with the room's visible corners.
+TEST(ScanWalls, RoomAtEveryOrientation) {
+  for (int degrees = 0; degrees < 360; degrees += 15) {
+    SCOPED_TRACE(testing::Message() << "room turned by " << degrees << " degrees");
+    const double theta = degrees * kPi / 180.0;
+    const std::vector<Wall> walls = rotated(room(), theta);
+    Noise noise;
+    const Cast c = cast(walls, noise);
+    Cscan_walls front;
+    const Sscan_walls& found = front.extract(c.ranges, kAngleMin, kIncrement, kRangeMax);
+    // Runs shorter than this are clipped by the field of view to a few points.
+    expect_walls(found, walls, visible_walls(c, walls, 20), 0.025);
+
+    // The four room corners, each seen when both its walls are seen up to it.
+    const std::vector<std::pair<double, double>> corners = {
+        {4.0, 2.5}, {-2.0, 2.5}, {-2.0, -3.0}, {4.0, -3.0}};
+    for (const Swall_corner& k : found.corners) {
+      double best = INFINITY;
+      for (const auto& [x, y] : corners) {
+        const double rx = std::cos(theta) * x - std::sin(theta) * y;
+        const double ry = std::sin(theta) * x + std::cos(theta) * y;
+        best = std::min(best, std::hypot(k.x - rx, k.y - ry));
+      }
+      EXPECT_LE(best, 0.02) << "corner at (" << k.x << ", " << k.y << ")";
+      EXPECT_NEAR(k.angle_deg, 90.0, 1.0);
+    }
+    EXPECT_GE(found.corners.size(), 1u);
+  }
+}
+
+// A run of no-returns across a wall cuts it; a few missing beams do not.
+TEST(ScanWalls, NoReturnRunCutsTheWall) {
+  const std::vector<Wall> walls = room();
+  Noise noise;
+  Cast c = cast(walls, noise);
+  // Beams 600-639 look at the left half of the wall ahead.
+  for (int i = 600; i < 640; ++i) {
+    ASSERT_EQ(c.wall[i], 1);
+    c.ranges[i] = i % 2 ? kNaN : kRangeMax;
+    c.wall[i] = -1;
+  }
+  // Two missing beams inside the right wall.
+  c.ranges[150] = kNaN;
+  c.ranges[151] = 0.0;
+  Cscan_walls front;
+  const Sscan_walls& found = front.extract(c.ranges, kAngleMin, kIncrement, kRangeMax);
+  c.wall[150] = c.wall[151] = c.wall[149];  // expected: the right wall stays whole
+  expect_walls(found, walls, visible_walls(c, walls, 20), 0.025);
+}
+
+// Ordered points in the sensor frame give what the ranges give.
+TEST(ScanWalls, PointsInputMatchesRanges) {
+  const std::vector<Wall> walls = rotated(room(), 0.3);
+  Noise noise;
+  const Cast c = cast(walls, noise);
+  std::vector<Cpoint> points;
+  for (int i = 0; i < kBeams; ++i) {
+    const double a = kAngleMin + i * kIncrement;
+    if (c.ranges[i] >= kRangeMax)
+      points.emplace_back(kNaN, kNaN);
+    else
+      points.emplace_back(c.ranges[i] * std::cos(a), c.ranges[i] * std::sin(a));
+  }
+  Cscan_walls from_ranges, from_points;
+  const Sscan_walls& a = from_ranges.extract(c.ranges, kAngleMin, kIncrement, kRangeMax);
+  const Sscan_walls& b = from_points.extract(points);
+  ASSERT_EQ(a.segments.size(), b.segments.size());
+  for (std::size_t k = 0; k < a.segments.size(); ++k) {
+    EXPECT_NEAR(a.segments[k].x1, b.segments[k].x1, 1e-9);
+    EXPECT_NEAR(a.segments[k].y2, b.segments[k].y2, 1e-9);
+    EXPECT_EQ(a.segments[k].inliers, b.segments[k].inliers);
+  }
+  EXPECT_EQ(a.corners.size(), b.corners.size());
+}
+
+TEST(ScanWalls, DegenerateScansGiveNothing) {
+  Cscan_walls front;
+  const std::vector<std::vector<double>> scans = {
+      {},
+      std::vector<double>(50, kNaN),
+      std::vector<double>(50, kRangeMax),
+      {1.0},
+      std::vector<double>(50, 1.0),  // an arc: no straight piece of 5 points beyond 2 cm
+      {1.0, -1.0, 0.0, std::numeric_limits<double>::infinity(), 2.0}};
+  for (const std::vector<double>& r : scans) {
+    const Sscan_walls& found = front.extract(r, 0.0, 0.5, kRangeMax);
+    EXPECT_TRUE(found.segments.empty());
+    EXPECT_TRUE(found.corners.empty());
+    EXPECT_EQ(front.classify_longest(), Ckinkfit::Line_unknown);
+  }
+  // Unusable angles: nothing, not a crash.
+  EXPECT_TRUE(front.extract({1.0, 1.0, 1.0}, kNaN, 0.01, kRangeMax).segments.empty());
+  EXPECT_TRUE(front.extract(std::vector<Cpoint>(10, Cpoint(kNaN, 1.0))).segments.empty());
+}
+
+// The fitter's classification of the longest wall and its corner partner.
+TEST(ScanWalls, ClassifiesTheLongestWall) {
+  Noise noise;
+  Cscan_walls front;
+  const Cast corner = cast({{3.0, -4.0, 3.0, 2.0}, {3.0, 2.0, -1.0, 2.0}}, noise);
+  front.extract(corner.ranges, kAngleMin, kIncrement, kRangeMax);
+  ASSERT_EQ(front.result().corners.size(), 1u);
+  EXPECT_EQ(front.classify_longest(), Ckinkfit::Two_lines);
+  const Cast straight = cast({{3.0, -4.0, 3.0, 2.0}}, noise);
+  front.extract(straight.ranges, kAngleMin, kIncrement, kRangeMax);
+  EXPECT_EQ(front.classify_longest(), Ckinkfit::One_line);
+}
+
+TEST(ScanWalls, RefusesSettingsOutOfRange) {
+  const struct {
+    const char* name;
+    double value;
+  } bad[] = {{"split_distance", 0.0},   {"inlier_distance", -0.01}, {"jump_angle", 2.0},
+             {"range_noise", kNaN},     {"min_points", 1},          {"corner_min_angle", 2.7},
+             {"corner_max_angle", 3.2}, {"fitter_noise", 0.0},      {"max_missing_beams", -1}};
+  for (const auto& b : bad) {
+    Sscan_walls_params p;
+    ASSERT_TRUE(set_scan_walls_param(p, b.name, b.value)) << b.name;
+    EXPECT_THROW(Cscan_walls{p}, std::invalid_argument) << b.name << " = " << b.value;
+  }
+  Sscan_walls_params p;
+  EXPECT_FALSE(set_scan_walls_param(p, "min_points", 2.5));
+  EXPECT_FALSE(set_scan_walls_param(p, "no_such_setting", 1.0));
+  EXPECT_TRUE(set_scan_walls_param(p, "min_points", 7));
+  EXPECT_EQ(p.min_points, 7);
+}
+
+}  // namespace
