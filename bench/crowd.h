@@ -6,7 +6,7 @@
 // bounce off its walls; every scan reports each person with a little noise plus a
 // fraction of clutter detections spread uniformly over the room.
 
-#include "crng.h"
+#include <crng.h>
 #include "mhtStructs.h"
 
 #include <cmath>

@@ -24,7 +24,7 @@ void time_distances(benchmark::State& state, const bench::Scrowd_config& config)
   const std::size_t n_tracks = previous.size();
   std::vector<Eigen::Vector2d> track_mean(n_tracks);
   std::vector<Eigen::Matrix2d> track_cov(n_tracks);
-  bench::Crng rng(config.seed);
+  Crng rng(config.seed);
   for (std::size_t t = 0; t < n_tracks; ++t) {
     track_mean[t] << previous[t].x, previous[t].y;
     const double var = rng.uniform(0.005, 0.02);

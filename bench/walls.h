@@ -1,7 +1,7 @@
 #pragma once
 // The laser scans of walls that the line-fitting benchmark and the callgrind workload fit.
 
-#include "crng.h"
+#include <crng.h>
 #include "kinkfit.h"
 
 #include <vector>

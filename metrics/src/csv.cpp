@@ -1,5 +1,7 @@
 #include "metrics/csv.h"
 
+#include <text/fields.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -18,22 +20,11 @@ constexpr std::string_view kByteOrderMark =
     "\xEF\xBB\xBF";  // some spreadsheet exports start with it
 enum Column : std::size_t { kTime, kId, kX, kY };
 
-std::string_view trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t");
-  return s.substr(first, last - first + 1);
-}
-
-std::vector<std::string_view> split(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
-  while (true) {
-    const auto comma = line.find(',', start);
-    fields.push_back(trim(line.substr(start, comma - start)));
-    if (comma == std::string_view::npos) return fields;
-    start = comma + 1;
-  }
+// Comma-separated fields without their surrounding blanks.
+std::vector<std::string_view> trimmed_fields(std::string_view line) {
+  std::vector<std::string_view> fields = split(line, ',');
+  for (std::string_view& field : fields) field = trim(field);
+  return fields;
 }
 
 // A short excerpt of untrusted input with control characters and non-ASCII bytes escaped,
@@ -73,7 +64,7 @@ class Reader {
   // Column positions from the header line.
   void read_header(std::string_view line) {
     std::array<bool, kColumns.size()> found{};
-    const auto fields = split(line);
+    const auto fields = trimmed_fields(line);
     for (std::size_t i = 0; i < fields.size(); ++i) {
       for (std::size_t c = 0; c < kColumns.size(); ++c) {
         if (fields[i] != kColumns[c]) continue;
@@ -91,7 +82,7 @@ class Reader {
   }
 
   Observation read_row(std::string_view line) {
-    const auto fields = split(line);
+    const auto fields = trimmed_fields(line);
     const auto field = [&](Column c) {
       if (position_[c] >= fields.size()) fail("missing column " + std::string(kColumns[c]));
       const std::string_view f = fields[position_[c]];

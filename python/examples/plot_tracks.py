@@ -11,7 +11,6 @@ x and y is a scan without detections. By default the bundled zara01 excerpt is u
 """
 
 import argparse
-import csv
 import os
 import sys
 
@@ -25,20 +24,10 @@ try:
 except ImportError as error:
     sys.exit(f"plot_tracks.py: cannot import strider ({error}); set PYTHONPATH to the build's python folder")
 
+from detections_csv import read_scans  # noqa: E402  (next to this script)
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_INPUT = os.path.join(HERE, "..", "data", "zara01_detections.csv")
-
-
-def read_scans(path):
-    scans = []
-    with open(path, newline="") as f:
-        for row in csv.DictReader(f):
-            time = float(row["time"])
-            if not scans or scans[-1][0] != time:
-                scans.append((time, []))
-            if row["x"] != "":
-                scans[-1][1].append((float(row["x"]), float(row["y"])))
-    return scans
 
 
 def main():

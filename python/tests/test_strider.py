@@ -1,7 +1,7 @@
 import copy
-import csv
 import os
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -10,6 +10,10 @@ import numpy as np
 import strider
 from strider import Cmht, Ctrack, Sdetection, Spoint, Spose_cov, Strack
 from stdout_capture import native_stdout
+
+# The example's reader, so that the test replays the input exactly as the example does.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"))
+from detections_csv import read_scans  # noqa: E402
 
 DATA = os.environ.get("STRIDER_PYTHON_DATA", os.path.join(os.path.dirname(__file__), "..", "data"))
 SEQUENCE = os.path.join(DATA, "zara01_detections.csv")
@@ -44,19 +48,6 @@ def update_text(iteration, detections, tracks):
         f"\n numero de detecciones:{detections}\n"
         "\n  " + "".join(report_block(k, t) for k, t in enumerate(tracks)) + "\n \n"
     )
-
-
-def read_scans(path):
-    """Scans of a time,x,y file, in order; a row with empty x and y is a scan without detections."""
-    scans = []
-    with open(path, newline="") as f:
-        for row in csv.DictReader(f):
-            time = float(row["time"])
-            if not scans or scans[-1][0] != time:
-                scans.append((time, []))
-            if row["x"] != "":
-                scans[-1][1].append((float(row["x"]), float(row["y"])))
-    return scans
 
 
 class RecordsTest(unittest.TestCase):

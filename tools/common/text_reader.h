@@ -5,6 +5,8 @@
 
 #include "input_error.h"
 
+#include <text/fields.h>  // split and trim, for the readers built on this one
+
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -34,12 +36,6 @@ class Text_reader {
   std::ifstream in_;
   int line_number_ = 0;
 };
-
-// Splits on a single character; "a,,b" gives three fields.
-std::vector<std::string_view> split(std::string_view text, char separator);
-// Splits on runs of spaces and tabs; leading and trailing blanks give no field.
-std::vector<std::string_view> split_blanks(std::string_view text);
-std::string_view trim(std::string_view text);
 
 // A finite decimal number filling the whole field (blanks around it allowed).
 bool parse_double(std::string_view field, double& value);

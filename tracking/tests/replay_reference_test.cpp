@@ -8,6 +8,7 @@
 
 #include "mht.h"
 
+#include <crng.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -50,24 +51,6 @@ constexpr double kPause = 1.0;
 
 // Updates whose full report and confirmed tracks are kept in the reference as text.
 const int kDumpedUpdates[] = {1, 2, 60, 1000, 2500, 3600, kUpdates};
-
-class Crng {
- public:
-  explicit Crng(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-  double uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
-  bool chance(double p) { return uniform() < p; }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-
- private:
-  std::uint64_t state_;
-};
 
 struct Sperson {
   double x, y, vx, vy;

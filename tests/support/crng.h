@@ -1,11 +1,11 @@
 #pragma once
-// The benchmarks' random numbers.
+// Random numbers for test scenarios and benchmark workloads: splitmix64, tiny, fast and the
+// same on every platform for one seed, unlike the standard distributions. Recorded
+// references and benchmark figures depend on its exact sequence.
 
+#include <cstddef>
 #include <cstdint>
 
-namespace bench {
-
-// splitmix64: tiny, fast and identical everywhere, unlike the standard distributions.
 class Crng {
  public:
   explicit Crng(std::uint64_t seed) : state_(seed) {}
@@ -18,9 +18,10 @@ class Crng {
   // Uniform in [0, 1).
   double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
   double uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
+  bool chance(double p) { return uniform() < p; }
+  // In [0, n); n must not be 0.
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
 
  private:
   std::uint64_t state_;
 };
-
-}  // namespace bench
