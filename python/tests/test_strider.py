@@ -303,7 +303,10 @@ class ReplayTest(unittest.TestCase):
             subprocess.run(command, check=True)
             with open(out) as f:
                 lines = f.read().splitlines()
-            return lines[:1] + [ReplayTest.row(*map(float, line.split(","))) for line in lines[1:]]
+            # The last column, the tools' serial number, has no counterpart in the module.
+            header, rows = lines[0].rsplit(",", 1), lines[1:]
+            assert header[1] == "serial", lines[0]
+            return [header[0]] + [ReplayTest.row(*map(float, line.split(",")[:-1])) for line in rows]
 
     @staticmethod
     def row(time, track_id, *values):

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <set>
@@ -20,8 +22,15 @@
 #include "mht.h"
 #include "node_params.h"
 #include "parameters.h"
+#include "stamp_gate.h"
+#include "track_serials.h"
 
 namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+// Seconds a message may be older than the previous one and only be dropped; a merged
+// stream reorders by milliseconds, a looping bag jumps back by its length.
+constexpr double kDefaultStampTolerance = 0.5;
 
 // Chi-square quantile of 2 degrees of freedom at 95 %: the drawn ellipse holds the person
 // with that probability under the track's Gaussian.
@@ -75,6 +84,9 @@ class StriderTrackerNode {
     }
     const std::string problem = check_tracker_parameters(check);
     if (!problem.empty()) throw std::invalid_argument("parameters: " + problem);
+    double tolerance = kDefaultStampTolerance;
+    strider_ros::read_param(pnh_, "stamp_tolerance", {0.0, kInf, false}, tolerance);
+    stamps_ = Stamp_gate(tolerance);
     reset_tracker();
     tracks_pub_ = nh.advertise<geometry_msgs::PoseArray>("tracks", 10);
     states_pub_ = nh.advertise<sensor_msgs::PointCloud>("track_states", 10);
@@ -97,24 +109,39 @@ class StriderTrackerNode {
     tracker_->set_console_output(false);
     tracker_->set_parameters_for_new_tracks(true);
     for (const auto& p : params_) p.param->set(*tracker_, p.value);
-    have_last_stamp_ = false;
+    // The ids start again with the tracker; the serials go on.
+    serials_.restart();
   }
 
   void on_detections(const geometry_msgs::PoseArray::ConstPtr& msg) {
     ros::Time stamp = msg->header.stamp;
+    const ros::Time arrival = ros::Time::now();
+    const double last = stamps_.last();
+    double t = 0.0;
+    switch (stamps_.check(stamp.toSec(), arrival.toSec(), t)) {
+      case Stamp_gate::Verdict::kDropOld:
+        ROS_WARN_THROTTLE(5.0,
+                          "dropped a detection message stamped %.3f s, %.3f s before the previous "
+                          "one (a jump back of more than ~stamp_tolerance restarts the tracker)",
+                          stamp.toSec(), last - stamp.toSec());
+        return;
+      case Stamp_gate::Verdict::kDropUnstamped:
+        ROS_WARN_THROTTLE(5.0,
+                          "dropped a detection message without a header stamp among stamped "
+                          "ones");
+        return;
+      case Stamp_gate::Verdict::kRestart:
+        // A looping bag or a restarted simulation: old tracks would be propagated backwards.
+        ROS_WARN("detection time went back from %.3f to %.3f s; restarting the tracker", last, t);
+        reset_tracker();
+        break;
+      case Stamp_gate::Verdict::kTake:
+        break;
+    }
     if (stamp.isZero()) {
       ROS_WARN_ONCE("detections carry no header stamp; using the time of arrival");
-      stamp = ros::Time::now();
+      stamp = arrival;
     }
-    const double t = stamp.toSec();
-    if (have_last_stamp_ && t < last_stamp_) {
-      // A looping bag or a restarted simulation: old tracks would be propagated backwards.
-      ROS_WARN("detection time went back from %.3f to %.3f s; restarting the tracker", last_stamp_,
-               t);
-      reset_tracker();
-    }
-    have_last_stamp_ = true;
-    last_stamp_ = t;
 
     std::vector<Sdetection> obs;
     obs.reserve(msg->poses.size());
@@ -126,11 +153,12 @@ class StriderTrackerNode {
       obs.emplace_back(pose.position.x, pose.position.y, t, 0 /* laser */, 1.0);
     }
     tracker_->mht_update(obs, t);
-    publish(msg->header.frame_id, stamp, tracker_->get_persons_mht());
+    const std::vector<Strack>& tracks = tracker_->get_persons_mht();
+    publish(msg->header.frame_id, stamp, tracks, serials_.assign(tracks));
   }
 
-  void publish(const std::string& frame, const ros::Time& stamp,
-               const std::vector<Strack>& tracks) {
+  void publish(const std::string& frame, const ros::Time& stamp, const std::vector<Strack>& tracks,
+               const std::vector<std::uint64_t>& serials) {
     std_msgs::Header header;
     header.stamp = stamp;
     header.frame_id = frame;
@@ -139,15 +167,16 @@ class StriderTrackerNode {
     poses.header = header;
     sensor_msgs::PointCloud states;
     states.header = header;
-    states.channels.resize(5);
-    const char* const channel_names[] = {"id", "probability_of_detection", "cov_xx", "cov_yy",
-                                         "cov_xy"};
+    const char* const channel_names[] = {
+        "id", "probability_of_detection", "cov_xx", "cov_yy", "cov_xy", "serial"};
+    states.channels.resize(std::size(channel_names));
     for (std::size_t c = 0; c < states.channels.size(); ++c)
       states.channels[c].name = channel_names[c];
     visualization_msgs::MarkerArray markers;
     std::set<int> ids;
 
-    for (const Strack& tr : tracks) {
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      const Strack& tr = tracks[i];
       geometry_msgs::Pose pose;
       pose.position.x = tr.x;
       pose.position.y = tr.y;
@@ -158,8 +187,12 @@ class StriderTrackerNode {
       p.x = static_cast<float>(tr.x);
       p.y = static_cast<float>(tr.y);
       states.points.push_back(p);
-      const double values[] = {static_cast<double>(tr.id), tr.probability_of_detection, tr.cov_xx,
-                               tr.cov_yy, tr.cov_xy};
+      const double values[] = {static_cast<double>(tr.id),
+                               tr.probability_of_detection,
+                               tr.cov_xx,
+                               tr.cov_yy,
+                               tr.cov_xy,
+                               static_cast<double>(serials[i])};
       for (std::size_t c = 0; c < states.channels.size(); ++c)
         states.channels[c].values.push_back(static_cast<float>(values[c]));
 
@@ -248,8 +281,8 @@ class StriderTrackerNode {
   ros::NodeHandle pnh_;
   std::vector<SetParam> params_;
   std::unique_ptr<Cmht> tracker_;
-  bool have_last_stamp_ = false;
-  double last_stamp_ = 0.0;
+  Stamp_gate stamps_{kDefaultStampTolerance};
+  Ctrack_serials serials_;
   std::set<int> shown_ids_;
   ros::Publisher tracks_pub_, states_pub_, markers_pub_;
   ros::Subscriber detections_sub_;

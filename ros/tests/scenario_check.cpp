@@ -1,6 +1,7 @@
 // Drives one node through a scripted scenario and checks what it publishes.
 //   scenario_check tracker   against strider_tracker
 //   scenario_check lines     against kinkfit_lines
+//   scenario_check stamps    against strider_tracker, on a stream with late and unstamped scans
 // Input and output run in lock step: every message waits for the node's answer with the
 // same stamp, so the result does not depend on timing. Exit status 0 when all checks pass.
 
@@ -227,6 +228,93 @@ int run_tracker(ros::NodeHandle& nh) {
   return failures ? 1 : 0;
 }
 
+// ---------------------------------------------------------------- stamps
+
+// One person walking through a stream with the faults of real ones: every twentieth scan
+// repeated 1 ms older (a merged stream), one scan without a stamp, then the whole stream
+// again from its first stamp (a bag in a loop). The late and the unstamped messages are
+// dropped without an answer, the person keeps one track (id and serial) until the loop, and
+// the loop restarts the tracker with a new serial.
+int run_stamps(ros::NodeHandle& nh) {
+  ros::Publisher det_pub = nh.advertise<geometry_msgs::PoseArray>("detections", 100);
+  ByStamp<sensor_msgs::PointCloud> states;
+  auto sub = nh.subscribe("track_states", 100, &ByStamp<sensor_msgs::PointCloud>::on, &states);
+  if (!wait_for([&] { return det_pub.getNumSubscribers() > 0 && sub.getNumPublishers() > 0; },
+                20.0)) {
+    fail("strider_tracker did not connect within 20 s");
+    return 1;
+  }
+  const double t0 = 1.7e9, period = 0.2;
+  const int scans = 60;
+  const auto send = [&](const ros::Time& stamp, int k) {
+    geometry_msgs::PoseArray det;
+    det.header.frame_id = "odom";
+    det.header.stamp = stamp;
+    geometry_msgs::Pose pose;
+    pose.position.x = 0.5 + 0.1 * k;
+    pose.position.y = 1.0;
+    pose.orientation.w = 1.0;
+    det.poses.push_back(pose);
+    det_pub.publish(det);
+  };
+  std::set<ros::Time> dropped;
+  std::set<std::pair<int, long>> tracks_before_loop;  // (id, serial) once confirmed
+  std::set<long> serials_after_loop;
+  int first_confirmed = -1;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 0; k < (pass == 0 ? scans : 20); ++k) {
+      const ros::Time t(t0 + period * k);
+      send(t, k);
+      if (!wait_for([&] { return states.has(t); }, 10.0)) {
+        fail(str("pass ", pass, " scan ", k, ": no answer within 10 s"));
+        return 1;
+      }
+      const sensor_msgs::PointCloud st = states.msgs[t];
+      states.msgs.erase(t);  // the loop sends the same stamps again
+      const auto* ids = channel(st, "id");
+      const auto* serials = channel(st, "serial");
+      if (!ids || !serials || ids->size() != st.points.size() ||
+          serials->size() != st.points.size()) {
+        fail(str("scan ", k, ": track_states lacks the id or serial channel"));
+        return 1;
+      }
+      for (std::size_t i = 0; i < ids->size(); ++i) {
+        const int id = static_cast<int>(std::lround((*ids)[i]));
+        const long serial = std::lround((*serials)[i]);
+        if (pass == 0)
+          tracks_before_loop.insert({id, serial});
+        else
+          serials_after_loop.insert(serial);
+      }
+      if (pass == 0 && first_confirmed < 0 && !ids->empty()) first_confirmed = k;
+      if (pass == 0 && first_confirmed >= 0 && ids->size() != 1)
+        fail(str("scan ", k, ": ", ids->size(), " tracks, expected the one person"));
+      if (pass == 0 && k % 20 == 10) {
+        const ros::Time late(t.toSec() - 0.001);
+        dropped.insert(late);
+        send(late, k);
+      }
+      if (pass == 0 && k == 30) {
+        dropped.insert(ros::Time(0));
+        send(ros::Time(0), k);
+      }
+    }
+  }
+  // Everything sent before the last answered scan has been handled by now.
+  for (const ros::Time& t : dropped)
+    if (states.has(t)) fail("the message stamped " + std::to_string(t.toSec()) + " was answered");
+  if (first_confirmed < 0 || first_confirmed > 10) fail("the person was not confirmed early");
+  if (tracks_before_loop.size() != 1)
+    fail(str("the person had ", tracks_before_loop.size(), " (id, serial) pairs before the loop"));
+  if (serials_after_loop.size() != 1 ||
+      (!tracks_before_loop.empty() &&
+       *serials_after_loop.begin() <= tracks_before_loop.begin()->second))
+    fail("after the loop the person does not carry one new, larger serial");
+  std::printf("stamps: %zu messages dropped, serials before and after the loop differ\n",
+              dropped.size());
+  return failures ? 1 : 0;
+}
+
 // ---------------------------------------------------------------- lines
 
 struct Segment {
@@ -349,8 +437,8 @@ int main(int argc, char** argv) {
   ros::init(argc, argv, "scenario_check",
             ros::init_options::AnonymousName | ros::init_options::NoSigintHandler);
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode != "tracker" && mode != "lines") {
-    std::fprintf(stderr, "usage: scenario_check tracker|lines\n");
+  if (mode != "tracker" && mode != "lines" && mode != "stamps") {
+    std::fprintf(stderr, "usage: scenario_check tracker|lines|stamps\n");
     return 2;
   }
   if (!ros::master::check()) {
@@ -358,5 +446,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   ros::NodeHandle nh;
+  if (mode == "stamps") return run_stamps(nh);
   return mode == "tracker" ? run_tracker(nh) : run_lines(nh);
 }

@@ -5,6 +5,7 @@
 
 #include <mht.h>
 #include <parameters.h>
+#include <track_serials.h>
 
 #include <ostream>
 
@@ -42,15 +43,20 @@ std::vector<Track_frame> replay(const std::vector<Scan>& scans,
   std::vector<Track_frame> frames;
   frames.reserve(scans.size());
   std::vector<Sdetection> batch;
+  Ctrack_serials serials;
   for (const Scan& scan : scans) {
     batch.clear();
     for (const Detection& d : scan.detections)
       batch.emplace_back(d.x, d.y, scan.time, d.type, d.probability);
     tracker.mht_update(batch, scan.time);
     Track_frame frame{scan.time, {}};
-    for (const Strack& t : tracker.get_persons_mht())
-      frame.tracks.push_back(
-          Track_estimate{t.id, t.x, t.y, t.cov_xx, t.cov_yy, t.cov_xy, t.probability_of_detection});
+    const std::vector<Strack>& confirmed = tracker.get_persons_mht();
+    const std::vector<std::uint64_t>& serial = serials.assign(confirmed);
+    for (std::size_t i = 0; i < confirmed.size(); ++i) {
+      const Strack& t = confirmed[i];
+      frame.tracks.push_back(Track_estimate{t.id, serial[i], t.x, t.y, t.cov_xx, t.cov_yy, t.cov_xy,
+                                            t.probability_of_detection});
+    }
     frames.push_back(std::move(frame));
   }
   return frames;
@@ -68,10 +74,10 @@ Sequence positions_of(const std::vector<Track_frame>& frames) {
 }
 
 void write_tracks_csv(std::ostream& out, const std::vector<Track_frame>& frames) {
-  out << "time,id,x,y,cov_xx,cov_yy,cov_xy,probability\n";
+  out << "time,id,x,y,cov_xx,cov_yy,cov_xy,probability,serial\n";
   for (const Track_frame& f : frames)
     for (const Track_estimate& t : f.tracks)
       out << Exact{f.time} << ',' << t.id << ',' << Exact{t.x} << ',' << Exact{t.y} << ','
           << Exact{t.cov_xx} << ',' << Exact{t.cov_yy} << ',' << Exact{t.cov_xy} << ','
-          << Exact{t.probability} << '\n';
+          << Exact{t.probability} << ',' << t.serial << '\n';
 }

@@ -5,12 +5,14 @@
 #include "param_settings.h"
 #include "scan.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 struct Track_estimate {
   int id = 0;
+  std::uint64_t serial = 0;  // never reused within a run, unlike the id (see track_serials.h)
   double x = 0.0;
   double y = 0.0;
   double cov_xx = 0.0;
@@ -38,5 +40,6 @@ std::vector<Track_frame> replay(const std::vector<Scan>& scans,
 // Ids and positions only, one frame per scan.
 Sequence positions_of(const std::vector<Track_frame>& frames);
 
-// CSV "time,id,x,y,cov_xx,cov_yy,cov_xy,probability", one row per confirmed track and scan.
+// CSV "time,id,x,y,cov_xx,cov_yy,cov_xy,probability,serial", one row per confirmed track and
+// scan.
 void write_tracks_csv(std::ostream& out, const std::vector<Track_frame>& frames);

@@ -20,7 +20,8 @@ const std::string kUsage =
     std::string(
         "usage: strider_track [options] DETECTIONS.csv\n"
         "  reads detections (header time,x,y[,type,probability]) and writes the confirmed\n"
-        "  tracks of every scan as CSV time,id,x,y,cov_xx,cov_yy,cov_xy,probability\n"
+        "  tracks of every scan as CSV time,id,x,y,cov_xx,cov_yy,cov_xy,probability,serial\n"
+        "  (serial: a number no other track of the run carries; ids come back)\n"
         "  -o FILE            write the tracks to FILE instead of stdout\n"
         "  --set NAME=VALUE   set a tracker parameter (setter name without set_)\n"
         "  --params FILE      NAME=VALUE lines; blank lines and # comments allowed\n"

@@ -19,6 +19,7 @@ constexpr int kEmptyScan = 45;  // one scan without any detection
 struct Track_row {
   double time, x, y;
   int id;
+  unsigned long serial;
 };
 
 std::string walking_person_csv() {
@@ -38,13 +39,16 @@ std::vector<Track_row> parse_tracks(const std::string& csv) {
   std::istringstream in(csv);
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "time,id,x,y,cov_xx,cov_yy,cov_xy,probability");
+  EXPECT_EQ(line, "time,id,x,y,cov_xx,cov_yy,cov_xy,probability,serial");
   std::vector<Track_row> rows;
   while (std::getline(in, line)) {
     Track_row r{};
     char c;
     std::istringstream fields(line);
+    double skipped = 0.0;
     fields >> r.time >> c >> r.id >> c >> r.x >> c >> r.y;
+    for (int k = 0; k < 4; ++k) fields >> c >> skipped;
+    fields >> c >> r.serial;
     EXPECT_TRUE(fields) << line;
     rows.push_back(r);
   }
@@ -64,14 +68,17 @@ TEST(Replay, OnePersonGetsOneConfirmedTrackWithStableId) {
   const std::vector<Track_row> rows = parse_tracks(read_text(dir + "/tracks.csv"));
   ASSERT_FALSE(rows.empty());
   std::set<int> ids;
+  std::set<unsigned long> serials;
   std::set<double> times;
   for (const Track_row& row : rows) {
     ids.insert(row.id);
+    serials.insert(row.serial);
     times.insert(row.time);
     EXPECT_NEAR(row.x, kSpeed * row.time, 0.5) << "at " << row.time;
     EXPECT_NEAR(row.y, 2.0, 0.5) << "at " << row.time;
   }
   EXPECT_EQ(ids.size(), 1u);
+  EXPECT_EQ(serials, std::set<unsigned long>{1});
   // Confirmed early, and reported in every later scan, the empty one included.
   EXPECT_LE(*times.begin(), 5 * kScan);
   const long first_scan = std::lround(*times.begin() / kScan);
