@@ -2,10 +2,13 @@
 // reference parameters; here they return tuples instead.
 
 #include <kinkfit.h>
+#include <scan_walls.h>
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <stdexcept>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -20,6 +23,18 @@ std::vector<Cpoint> to_scan(py::object points) {
   strider_python::for_each_point<Cpoint>(points, "points",
                                          [&](double x, double y) { scan.emplace_back(x, y); });
   return scan;
+}
+
+py::dict walls_dict(const Sscan_walls& walls) {
+  py::list segments, corners;
+  for (const Swall_segment& s : walls.segments)
+    segments.append(py::make_tuple(s.x1, s.y1, s.x2, s.y2, s.inliers, s.rms));
+  for (const Swall_corner& c : walls.corners)
+    corners.append(py::make_tuple(c.x, c.y, c.angle_deg, c.inliers, c.rms));
+  py::dict d;
+  d["segments"] = segments;
+  d["corners"] = corners;
+  return d;
 }
 
 }  // namespace
@@ -83,4 +98,53 @@ PYBIND11_MODULE(kinkfit, m) {
           "Classifies the scan: returns (result, a1, b1, a2, b2, error); values the result does "
           "not "
           "write are 0.0.");
+
+  py::class_<Cscan_walls>(
+      m, "ScanWalls",
+      "Walls and corners of one ordered scan, fitted with Ckinkfit in frames of their own. "
+      "Settings are keyword arguments named as in Sscan_walls_params (metres, radians, m^2 "
+      "for fitter_noise); see settings().")
+      .def(py::init([](py::kwargs settings) {
+        Sscan_walls_params p;
+        for (const auto& item : settings) {
+          const std::string name = py::str(item.first);
+          const double value = item.second.cast<double>();
+          if (!set_scan_walls_param(p, name, value))
+            throw py::value_error("unknown setting or not a whole number: " + name);
+        }
+        try {
+          return Cscan_walls(p);
+        } catch (const std::invalid_argument& e) {
+          throw py::value_error(e.what());
+        }
+      }))
+      .def("settings",
+           [](const Cscan_walls& self) {
+             py::dict d;
+             Sscan_walls_params p = self.params();
+             for (const Sscan_walls_param_info& info : scan_walls_param_table()) {
+               if (info.real)
+                 d[info.name] = p.*info.real;
+               else
+                 d[info.name] = p.*info.count;
+             }
+             return d;
+           })
+      .def(
+          "extract",
+          [](Cscan_walls& self, const std::vector<double>& ranges, double angle_min,
+             double angle_increment, double range_max) {
+            return walls_dict(self.extract(ranges, angle_min, angle_increment, range_max));
+          },
+          py::arg("ranges"), py::arg("angle_min"), py::arg("angle_increment"), py::arg("range_max"),
+          "Returns {'segments': [(x1, y1, x2, y2, inliers, rms)], 'corners': [(x, y, angle_deg, "
+          "inliers, rms)]} in the sensor frame.")
+      .def(
+          "extract_points",
+          [](Cscan_walls& self, py::object points) {
+            return walls_dict(self.extract(to_scan(points)));
+          },
+          py::arg("points"), "As extract, from ordered points; a NaN point is a no-return.")
+      .def("classify_longest", &Cscan_walls::classify_longest,
+           "The fitter's classification of the longest wall and its corner partner.");
 }

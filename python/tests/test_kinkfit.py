@@ -124,3 +124,37 @@ class BadArgumentsTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class ScanWallsTest(unittest.TestCase):
+    # A corner 2 m ahead and 2 m to the left, one beam a degree over 180 degrees.
+    @staticmethod
+    def corner_ranges():
+        ranges = []
+        for i in range(181):
+            a = -math.pi / 2 + math.radians(i)
+            r = min(2 / math.cos(a) if math.cos(a) > 1e-6 else 1e9, 2 / math.sin(a) if math.sin(a) > 1e-6 else 1e9)
+            ranges.append(r if r < 29 else float("nan"))
+        return ranges
+
+    def test_corner_from_ranges_and_points(self):
+        walls = kinkfit.ScanWalls()
+        ranges = self.corner_ranges()
+        found = walls.extract(ranges, -math.pi / 2, math.radians(1), 30.0)
+        self.assertEqual(len(found["corners"]), 1)
+        x, y, angle, inliers, rms = found["corners"][0]
+        self.assertAlmostEqual(x, 2.0, places=3)
+        self.assertAlmostEqual(y, 2.0, places=3)
+        self.assertAlmostEqual(angle, 90.0, places=1)
+        self.assertEqual(walls.classify_longest(), Ckinkfit.Two_lines)
+        points = [(r * math.cos(-math.pi / 2 + math.radians(i)), r * math.sin(-math.pi / 2 + math.radians(i))) for i, r in enumerate(ranges)]
+        self.assertEqual(len(walls.extract_points(points)["segments"]), len(found["segments"]))
+
+    def test_settings(self):
+        walls = kinkfit.ScanWalls(split_distance=0.05, min_points=6)
+        self.assertEqual(walls.settings()["split_distance"], 0.05)
+        self.assertEqual(walls.settings()["min_points"], 6)
+        with self.assertRaisesRegex(ValueError, "unknown setting"):
+            kinkfit.ScanWalls(nonsense=1)
+        with self.assertRaisesRegex(ValueError, "split_distance must be > 0"):
+            kinkfit.ScanWalls(split_distance=-1)
