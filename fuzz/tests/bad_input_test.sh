@@ -164,6 +164,15 @@ case $prog in
     rejected 2 "unknown parameter" nothing --set no_such_parameter=1 good.csv
     rejected 2 "parameter not a number" nothing --set laser_Pd=high good.csv
     rejected 2 "parameter without value" nothing --set laser_Pd good.csv
+    # Values that would keep tracks alive for ever, or make probabilities infinite.
+    for setting in threshold_no_deteccion=0 laser_beta_no_detection=1 laser_beta_no_detection=1.5 \
+        laser_Pd=1.01 threshold_distance=-1 motion_observation_var=-0.01 motion_accel_noise=-1; do
+      rejected 2 "out of range: $setting" nothing --set "$setting" good.csv
+      grep -q "${setting%%=*}: .* is out of range [[(]" err.txt || fail "out of range: $setting" "message names no range"
+    done
+    rejected 2 "both betas 0" nothing --set laser_beta_ft=0 --set laser_beta_nt=0 good.csv
+    printf 'laser_beta_ft=0\nlaser_beta_nt=0\n' > betas_zero.txt
+    rejected 2 "both betas 0 in a parameter file" nothing --params betas_zero.txt good.csv
     rejected 2 "option without value" nothing good.csv --set
     rejected 2 "missing parameter file" nothing --params no_such_params.txt good.csv
     rejected 2 "unknown name in parameter file" nothing --params bad_params.txt good.csv
@@ -226,6 +235,17 @@ case $prog in
     rejected 2 "negative seed" nothing --seed -1 ucy.txt
     rejected 2 "zero threshold" nothing --threshold 0 ucy.txt
     rejected 2 "unknown parameter" nothing --set no_such_parameter=1 ucy.txt
+    for command in "" simulate search score; do
+      case $command in
+        simulate) files="ucy.txt d.csv g.csv" ;; search) files="found.txt" ;; score) files="gt.csv gt.csv" ;; *) files=ucy.txt ;;
+      esac
+      # shellcheck disable=SC2086
+      rejected 2 "${command:-evaluate}: track removal off" nothing $command --set threshold_no_deteccion=0 $files
+      # shellcheck disable=SC2086
+      rejected 2 "${command:-evaluate}: both betas 0" nothing $command --set laser_beta_ft=0 --set laser_beta_nt=0 $files
+    done
+    absent "search: track removal off" found.txt
+    absent "simulate: track removal off" d.csv
     rejected 2 "missing parameter file" nothing --params no_such_params.txt ucy.txt
     # Spans or steps that would take more scans than memory holds.
     rejected 2 "frame span of a billion" nothing huge_span.txt

@@ -181,6 +181,9 @@ void simulate(const Options& options) {
 int main(int argc, char** argv) {
   return run_tool("strider_eval", kUsage.c_str(), [&] {
     const Options options = parse(argc, argv);
+    // Every command checks the settings, also those that do not track: a wrong value is
+    // refused the same way wherever it is given.
+    check_params(options.config.settings);
     if (options.command == "score")
       score_files(options);
     else if (options.command == "simulate")
