@@ -138,6 +138,9 @@ write("tool_inputs", "detections", b"\0time,x,y,type,probability\n0.0,1.0,2.0,0,
       b"0.4,,,,\n0.8,1.1,2.1,0,0.9\n")
 write("tool_inputs", "detections_short", b"\0time,x,y\r\n0,1,2\r\n0.1,,\r\n0.1,1,1\r\n")
 write("tool_inputs", "params", b"\1# tuned\nlaser_beta_track_no_confirmed=0.2\n\nthreshold_distance = 1.5\nlaser_Pd=9e-1\n")
+write("tool_inputs", "params_out_of_range", b"\1threshold_no_deteccion=0\nlaser_beta_no_detection=1\nlaser_Pd=1e999\n")
+write("tool_inputs", "params_betas_zero", b"\1laser_beta_ft=0\nlaser_beta_nt=0\n")
+write("tool_inputs", "detections_escapes", b"\0time,x,y\n0,\x1b[2J1e999,\x07\n0,1,2\n")
 write("tool_inputs", "eth", b"\2" + head("data/pedestrians/ewap_seq_eth_obsmat.txt", 40))
 write("tool_inputs", "zara", b"\2" + head("data/pedestrians/crowds_zara01.txt", 60))
 

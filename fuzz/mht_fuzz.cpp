@@ -1,11 +1,14 @@
 // Arbitrary batch sequences through a quiet manager, with its parameter setters called
-// in between. After every update the confirmed tracks must carry distinct ids.
+// in between. After every update the confirmed tracks must carry distinct ids, and their
+// serial numbers must be distinct and never come back once gone.
 
 #include "fuzz_input.h"
 
 #include <mht.h>
+#include <track_serials.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -19,12 +22,32 @@ constexpr size_t kMaxDetections = 400;
 constexpr int kBurstBirths = 4000;
 constexpr int kOpsAfterBurst = 8;
 
+// Serials of the confirmed tracks: distinct in each update, and one that has gone (its
+// track ended) never comes back, however the ids are reused.
+struct Serial_check {
+  Ctrack_serials serials;
+  std::set<std::uint64_t> live;
+  std::set<std::uint64_t> ended;
+};
+Serial_check* g_serials = nullptr;
+
 void check_output(Cmht& mht) {
   std::set<int> ids;
   for (const Strack& t : mht.get_persons_mht()) {
     FUZZ_CHECK(ids.insert(t.id).second, "id %d confirmed twice in one update", t.id);
     FUZZ_CHECK(t.id >= 1, "confirmed id %d", t.id);
   }
+  Serial_check& c = *g_serials;
+  std::set<std::uint64_t> now;
+  for (const std::uint64_t serial : c.serials.assign(mht.get_persons_mht())) {
+    FUZZ_CHECK(now.insert(serial).second, "serial %llu twice in one update",
+               static_cast<unsigned long long>(serial));
+    FUZZ_CHECK(c.ended.count(serial) == 0, "serial %llu came back",
+               static_cast<unsigned long long>(serial));
+  }
+  for (const std::uint64_t serial : c.live)
+    if (now.count(serial) == 0) c.ended.insert(serial);
+  c.live = std::move(now);
 }
 
 // Thousands of births in one scan, carried forward and dropped in the next, round after
@@ -61,6 +84,8 @@ void id_burst(FuzzInput& in, Cmht& mht, double& time) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
+  Serial_check serials;
+  g_serials = &serials;
   Cmht mht;
   mht.set_console_output(false);
   double time = 0.0;

@@ -10,6 +10,7 @@
 #include <evaluation.h>
 #include <input_error.h>
 #include <param_settings.h>
+#include <replay.h>
 #include <trajectories.h>
 
 #include <cmath>
@@ -33,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 1: {
-        for (const Param_setting& p : read_params_file(path))
-          FUZZ_CHECK(!p.name.empty(), "empty parameter name");
+        const std::vector<Param_setting> settings = read_params_file(path);
+        for (const Param_setting& p : settings) FUZZ_CHECK(!p.name.empty(), "empty parameter name");
+        // Names, ranges and the rules between values, as every tool checks them.
+        check_params(settings);
         break;
       }
       default: {
