@@ -1,5 +1,7 @@
 #include "track.h"
 
+#include <Eigen/LU>  // inverse()
+
 #include <cmath>
 
 using Eigen::MatrixXd;

@@ -5,7 +5,7 @@
 
 #include <augur/geometry.h>
 
-#include <Eigen/Dense>
+#include <Eigen/Core>
 
 #include <cstddef>
 #include <vector>
