@@ -98,6 +98,14 @@ long resident_kib() {
   return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The status, or 2 with a message when standard output could not be written (a full disk,
+// a closed pipe): a report that did not arrive must not pass for a clean run.
+int written(int status) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  std::fprintf(stderr, "strider_soak: cannot write to standard output\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,7 +210,7 @@ int main(int argc, char** argv) {
   if (baseline_kib < 0 || peak_kib < 0) {
     std::printf("run too short for the memory check (it needs %" PRIu64 " updates)\n",
                 10 * kMinWarmup);
-    return 0;
+    return written(0);
   }
   const long growth = peak_kib - baseline_kib;
   std::printf(
@@ -216,5 +224,5 @@ int main(int argc, char** argv) {
                  growth, opt.tolerance_kib);
     return 1;
   }
-  return 0;
+  return written(0);
 }

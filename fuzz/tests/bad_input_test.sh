@@ -70,6 +70,23 @@ accepted() {
   if ! grep -qE "$pattern" out.txt; then fail "$name" "stdout does not match '$pattern'"; return; fi
 }
 
+# full_stdout NAME STDIN_FILE ARGS...: with standard output on a full disk the program must
+# say so in one stderr line and fail, not pass for a complete run.
+full_stdout() {
+  local name=$1 input=$2
+  shift 2
+  cases=$((cases + 1))
+  (ulimit -v "$limit" && exec timeout 60 "$exe" "$@") < "$input" > /dev/full 2> err.txt
+  status=$?
+  : > out.txt
+  err=$(cat err.txt)
+  sound "$name" || return
+  if [ "$status" -eq 0 ]; then fail "$name" "exit status 0 with stdout unwritten"; return; fi
+  if [ "$(grep -c '' err.txt)" -ne 1 ] || ! grep -q 'standard output' err.txt; then
+    fail "$name" "stderr is not one line about standard output"; return
+  fi
+}
+
 # absent NAME FILE: a failed run leaves no output behind as if it were complete.
 absent() {
   if [ -e "$2" ]; then fail "$1" "left $2 behind"; rm -f "$2"; fi
@@ -94,6 +111,8 @@ case $prog in
     printf '3\n1e999 2.05\n0.2 2.1\n0.3 2.15\n' > out_of_range_value
 
     # The count's failure is fixed behaviour: an empty scan, status 0.
+    full_stdout "stdout on a full disk" good
+    full_stdout "help on a full disk" nothing --help
     accepted "empty input" empty "$too_much"
     accepted "count not a number" not_a_count "$too_much"
     # Options are ignored.
@@ -124,6 +143,7 @@ case $prog in
     rejected 2 "people infinite" nothing --people inf
     rejected 2 "people negative" nothing --people -3
     accepted "short run" nothing 'resident memory|too short' --updates 50
+    full_stdout "stdout on a full disk" nothing --updates 50
     ;;
 
   strider_track)
@@ -145,6 +165,8 @@ case $prog in
     mkdir -p a_directory
 
     accepted "good input" nothing '^time,id,x,y' good.csv
+    full_stdout "stdout on a full disk" nothing good.csv
+    full_stdout "help on a full disk" nothing --help
     rejected 2 "no arguments" nothing
     rejected 2 "unknown option" nothing --bogus good.csv
     rejected 2 "missing file" nothing no_such_file.csv
@@ -218,6 +240,8 @@ case $prog in
     head -c 3000 /dev/urandom > garbage.txt
 
     accepted "good input" nothing 'MOTA|mota' ucy.txt
+    full_stdout "stdout on a full disk" nothing ucy.txt
+    full_stdout "score: stdout on a full disk" nothing score gt.csv gt.csv
     rejected 2 "no arguments" nothing
     rejected 2 "unknown option" nothing --bogus ucy.txt
     rejected 2 "missing file" nothing no_such_file.txt
@@ -287,6 +311,11 @@ case $prog in
     [ "$(cat d.csv)" = old ] || fail "simulate: second output fails" "the first output was replaced"
     rm -f d.csv
     rejected 2 "plot over the input" nothing --plot ucy.txt ucy.txt
+    ;;
+
+  strider_demo)
+    full_stdout "stdout on a full disk" nothing
+    full_stdout "help on a full disk" nothing --help
     ;;
 
   *)

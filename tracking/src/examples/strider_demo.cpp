@@ -31,13 +31,22 @@ constexpr Scan_positions kScript[] = {
 
 }  // namespace
 
+// The status, or 1 with a message when standard output could not be written (a full disk, a
+// closed pipe): a transcript that did not arrive must not pass for a complete one.
+static int written(int status) {
+  std::cout.flush();
+  if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  std::fprintf(stderr, "strider_demo: cannot write to standard output\n");
+  return 1;
+}
+
 int main(int argc, char** argv) {
   // Any other argument is ignored, as it always was.
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::cout << "usage: strider_demo\n"
                  "  runs the tracker on two scripted walkers (seven scans with both detected,\n"
                  "  then thirteen without) and prints the tracker's report of every update\n";
-    return 0;
+    return written(0);
   }
   const unsigned int laser_size = 20;
   std::vector<double> laser_detection_x, laser_detection_y, laser_detection_x2, laser_detection_y2;
@@ -79,5 +88,5 @@ int main(int argc, char** argv) {
       mh1.mht_update(obs_test);
     }
   }
-  return 0;
+  return written(0);
 }
