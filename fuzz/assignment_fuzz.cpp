@@ -4,7 +4,7 @@
 
 #include "fuzz_input.h"
 
-#include <metrics/assignment.h>
+#include <assignment/assignment.h>
 
 #include <cmath>
 #include <set>
@@ -14,7 +14,7 @@
 namespace {
 
 // Best (pairs, -cost) over all matchings of rows [r, rows) into unused columns.
-void search(const metrics::CostMatrix& c, size_t r, std::vector<bool>& used, size_t pairs,
+void search(const assignment::CostMatrix& c, size_t r, std::vector<bool>& used, size_t pairs,
             double cost, size_t& best_pairs, double& best_cost) {
   if (r == c.rows()) {
     if (pairs > best_pairs || (pairs == best_pairs && cost < best_cost)) {
@@ -46,8 +46,8 @@ double best_weight(const std::vector<std::vector<double>>& w, size_t r, std::vec
 }
 
 // The same matrix as a sparse maximum-weight problem: finite costs become weights.
-void check_sparse(const metrics::CostMatrix& cost) {
-  std::vector<metrics::WeightedPair> pairs;
+void check_sparse(const assignment::CostMatrix& cost) {
+  std::vector<assignment::WeightedPair> pairs;
   std::vector<std::vector<double>> weight(cost.rows(), std::vector<double>(cost.cols(), 0.0));
   for (size_t r = 0; r < cost.rows(); ++r)
     for (size_t c = 0; c < cost.cols(); ++c)
@@ -55,12 +55,12 @@ void check_sparse(const metrics::CostMatrix& cost) {
         pairs.push_back({r, c, cost(r, c)});
         if (cost(r, c) > 0.0) weight[r][c] = cost(r, c);
       }
-  const std::vector<size_t> match = metrics::solve_sparse_matching(cost.rows(), cost.cols(), pairs);
+  const std::vector<size_t> match = assignment::solve_sparse_matching(cost.rows(), cost.cols(), pairs);
   FUZZ_CHECK(match.size() == cost.rows(), "sparse: one entry per row");
   std::set<size_t> cols_used;
   double total = 0.0;
   for (size_t r = 0; r < match.size(); ++r) {
-    if (match[r] == metrics::kUnassigned) continue;
+    if (match[r] == assignment::kUnassigned) continue;
     FUZZ_CHECK(match[r] < cost.cols() && cols_used.insert(match[r]).second,
                "sparse: column given twice or out of range");
     FUZZ_CHECK(weight[r][match[r]] > 0.0, "sparse: pair worth nothing matched");
@@ -77,7 +77,7 @@ void check_sparse(const metrics::CostMatrix& cost) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   const size_t rows = in.below(7), cols = in.below(7);
-  metrics::CostMatrix cost(rows, cols);
+  assignment::CostMatrix cost(rows, cols);
   bool huge = false;
   for (size_t r = 0; r < rows; ++r) {
     for (size_t c = 0; c < cols; ++c) {
@@ -85,13 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Mostly small integers, so that ties are common and sums exact.
       const double v = b % 4 == 0 ? in.number() : static_cast<double>(b % 16);
       cost(r, c) = v;
-      if (std::isfinite(v) && std::fabs(v) > metrics::kMaxAbsCost) huge = true;
+      if (std::isfinite(v) && std::fabs(v) > assignment::kMaxAbsCost) huge = true;
     }
   }
   check_sparse(cost);
   std::vector<size_t> match;
   try {
-    match = metrics::solve_assignment(cost);
+    match = assignment::solve_assignment(cost);
   } catch (const std::invalid_argument&) {
     FUZZ_CHECK(huge, "rejected a matrix with every cost within bounds");
     return 0;
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t pairs = 0;
   double total = 0.0, scale = 0.0;
   for (size_t r = 0; r < rows; ++r) {
-    if (match[r] == metrics::kUnassigned) continue;
+    if (match[r] == assignment::kUnassigned) continue;
     FUZZ_CHECK(match[r] < cols && cols_used.insert(match[r]).second,
                "column given twice or out of range");
     FUZZ_CHECK(std::isfinite(cost(r, match[r])), "forbidden pair used");

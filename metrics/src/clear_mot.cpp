@@ -3,10 +3,14 @@
 #include <map>
 #include <optional>
 
-#include "metrics/assignment.h"
+#include <assignment/assignment.h>
 #include "scores.h"
 
 namespace metrics::detail {
+
+using assignment::CostMatrix;
+using assignment::kUnassigned;
+using assignment::solve_assignment;
 namespace {
 
 constexpr double kMostlyTracked = 0.8;

@@ -3,9 +3,13 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "metrics/assignment.h"
+#include <assignment/assignment.h>
 
 namespace metrics {
+
+using assignment::CostMatrix;
+using assignment::kUnassigned;
+using assignment::solve_assignment;
 
 double gospa(const std::vector<Point>& truth, const std::vector<Point>& estimates, double cutoff) {
   if (!std::isfinite(cutoff) || !(cutoff > 0.0))

@@ -4,10 +4,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "metrics/assignment.h"
+#include <assignment/assignment.h>
 #include "scores.h"
 
 namespace metrics::detail {
+
+using assignment::solve_sparse_matching;
+using assignment::WeightedPair;
 
 void score_identity(const std::vector<Frame>& frames, double threshold, MotSummary& s) {
   std::map<int, std::size_t> object_index;

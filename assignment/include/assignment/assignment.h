@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-namespace metrics {
+namespace assignment {
 
 // Rectangular cost matrix, row-major. A non-finite entry forbids that pair.
 class CostMatrix {
@@ -38,10 +38,6 @@ inline constexpr double kMaxAbsCost = 1e100;
 // exceeds kMaxAbsCost in magnitude.
 std::vector<std::size_t> solve_assignment(const CostMatrix& cost);
 
-}  // namespace metrics
-
-namespace metrics {
-
 // A pair that may be matched, and what matching it is worth.
 struct WeightedPair {
   std::size_t row = 0;
@@ -58,4 +54,4 @@ struct WeightedPair {
 std::vector<std::size_t> solve_sparse_matching(std::size_t rows, std::size_t cols,
                                                std::vector<WeightedPair> pairs);
 
-}  // namespace metrics
+}  // namespace assignment

@@ -1,4 +1,4 @@
-#include "metrics/assignment.h"
+#include "assignment/assignment.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 namespace {
 
-using metrics::CostMatrix;
-using metrics::kUnassigned;
-using metrics::solve_assignment;
+using assignment::CostMatrix;
+using assignment::kUnassigned;
+using assignment::solve_assignment;
 
 constexpr double X = CostMatrix::kForbidden;
 
@@ -118,15 +118,15 @@ TEST(Assignment, AgreesWithEnumerationOnRandomMatrices) {
 TEST(Assignment, RejectsCostsTooLargeToPriceForbiddenPairs) {
   EXPECT_THROW(solve_assignment(matrix({{1e200, X}})), std::invalid_argument);
   EXPECT_NO_THROW(
-      solve_assignment(matrix({{metrics::kMaxAbsCost, X}, {X, -metrics::kMaxAbsCost}})));
+      solve_assignment(matrix({{assignment::kMaxAbsCost, X}, {X, -assignment::kMaxAbsCost}})));
 }
 
 }  // namespace
 
 namespace {
 
-using metrics::solve_sparse_matching;
-using metrics::WeightedPair;
+using assignment::solve_sparse_matching;
+using assignment::WeightedPair;
 
 // Total weight of a sparse matching, checked to use listed pairs and each column once.
 double matched_weight(std::size_t cols, const std::vector<WeightedPair>& pairs,

@@ -1,10 +1,10 @@
-#include "metrics/assignment.h"
+#include "assignment/assignment.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-namespace metrics {
+namespace assignment {
 namespace {
 
 // Minimum-cost assignment of every row of a finite rows x cols matrix, rows <= cols.
@@ -112,4 +112,4 @@ std::vector<std::size_t> solve_assignment(const CostMatrix& cost) {
   return result;
 }
 
-}  // namespace metrics
+}  // namespace assignment

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "metrics/assignment.h"
+#include "assignment/assignment.h"
 
-namespace metrics {
+namespace assignment {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -202,4 +202,4 @@ std::vector<std::size_t> solve_sparse_matching(std::size_t rows, std::size_t col
   return result;
 }
 
-}  // namespace metrics
+}  // namespace assignment
