@@ -8,16 +8,24 @@
 //                            track_no_associated_ all true, one flag per id below
 //                            max(count_my_tracks_, largest live id + 1)
 //     c. restart_id_counter  count_my_tracks_ back to 1 past the last id
-//     d. apply_gate_rule     threshold_distance_ forced to 1.0 past 50 ids
+//     d. apply_gate_rule     threshold_distance_ forced to 1.0 past 50 ids (not in the joint
+//                            mode)
 //  4. gate           association_by_distances: per detection, in list order, the ids and
 //                    distances of the tracks within the gate; a gated track's flag false
+//  4b. assign        joint mode only, joint_association: each detection keeps at most its
+//                    assigned track as its only candidate, or none and so starts a track;
+//                    a track's flag is false only if it was assigned
 //  5. update         mht_association_det_with_tracks: each track that is the only candidate
-//                    of a detection, through tracks_by_id_
-//  6. continue       mht_continuation_tracks: each track whose flag is still true
+//                    of a detection, through tracks_by_id_ (in the joint mode with the
+//                    detector's noise); its miss count back to 0
+//  6. continue       mht_continuation_tracks: each track whose flag is still true; its miss
+//                    count up by one
 //  7. birth          mht_inicialization_tracks: a track per detection without candidates;
 //                    count_my_tracks_ skips the ids in tracks_by_id_
-//  8. remove         mht_remove_tracks_by_probability; tracks_by_id_ is stale from here on
-//  9. confirm        mht_confirm_tracks_by_bool: exit_params_mht_
+//  8. remove         mht_remove_tracks_by_probability (in the joint mode also unconfirmed
+//                    tracks past their misses); tracks_by_id_ is stale from here on
+//  9. confirm        mht_confirm_tracks_by_bool: exit_params_mht_ (in the joint mode without
+//                    the tracks past their reported misses)
 // 10. propagate      mht_propagation_tracks: kalman_tracks_out_ to the scene,
 //                    time_stamp_anterior_ = time_stamp_
 // 11. report         return_results_Checkout_with_matlab (console output only)
@@ -29,8 +37,11 @@
 
 #include "mht.h"
 
+#include "joint_association.h"
+
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
@@ -52,6 +63,14 @@ constexpr double kTightGate = 1.0;
 
 // A detection enters the distance with unit, uncorrelated position variance.
 constexpr double kDetectionVariance = 1.0;
+
+// A laser people detector's position noise, (5 cm)^2 per axis.
+constexpr double kDefaultDetectionVariance = 0.0025;
+
+// Consecutive missed scans in the joint mode: a confirmed track is reported through one,
+// an unconfirmed one is removed at its first.
+constexpr int kDefaultMaxReportedMisses = 1;
+constexpr int kDefaultMaxUnconfirmedMisses = 0;
 
 // Distance beyond any gate, for births and updates without a detection.
 constexpr double kNoDetectionDistance = 100.0;
@@ -144,6 +163,10 @@ Cmht::Cmht()
       threshold_distance_(kDefaultGate),
       threshold_no_deteccion_(kDefaultRemovalThreshold),
       count_my_tracks_(kFirstId),
+      joint_association_(false),
+      detection_variance_(kDefaultDetectionVariance),
+      max_reported_misses_(kDefaultMaxReportedMisses),
+      max_unconfirmed_misses_(kDefaultMaxUnconfirmedMisses),
       console_output_(true),
       parameters_for_new_tracks_(false),
       parameters_set_(0) {}
@@ -163,7 +186,25 @@ void Cmht::mht_update(std::vector<Sdetection>& obs, double time_stamp) {
   initialization_param_of_associations(obs);
   if (console_output_) std::cout << "\n numero de detecciones:" << obs.size() << std::endl;
   association_by_distances(obs);
+  if (joint_association_) joint_association();
   mht_update_tracks(obs);
+}
+
+void Cmht::set_detection_variance(double variance) {
+  if (std::isfinite(variance) && variance > 0.0) detection_variance_ = variance;
+}
+
+void Cmht::set_max_reported_misses(int misses) {
+  if (misses >= 0) max_reported_misses_ = misses;
+}
+
+void Cmht::set_max_unconfirmed_misses(int misses) {
+  if (misses >= 0) max_unconfirmed_misses_ = misses;
+}
+
+int& Cmht::misses(std::size_t id) {
+  if (id >= misses_.size()) misses_.resize(id + 1, 0);
+  return misses_[id];
 }
 
 void Cmht::set_threshold_distance(double threshold_distance) {
@@ -255,7 +296,8 @@ void Cmht::restart_id_counter() {
 void Cmht::apply_gate_rule() {
   // Through the setter, so the live tracks' distance thresholds follow; nothing widens
   // the gate again, and the rule runs before every gating.
-  if (count_my_tracks_ > kIdsBeforeTightGate) set_threshold_distance(kTightGate);
+  if (!joint_association_ && count_my_tracks_ > kIdsBeforeTightGate)
+    set_threshold_distance(kTightGate);
 }
 
 void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
@@ -295,6 +337,32 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
   }
 }
 
+void Cmht::joint_association() {
+  const std::vector<int> chosen = assign_jointly(OneDetection_ntracks_association_, vector_distances_);
+  // A gated track is carried forward unless it is assigned a detection.
+  for (const std::vector<int>& candidates : OneDetection_ntracks_association_) {
+    for (const int id : candidates)
+      track_no_associated_[static_cast<std::size_t>(static_cast<unsigned int>(id))] = true;
+  }
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    std::vector<int>& candidates = OneDetection_ntracks_association_[i];
+    std::vector<double>& distances = vector_distances_[i];
+    if (chosen[i] == kNoTrack) {
+      // Left without a track, it starts one: most often a newcomer beside a tracked person.
+      candidates.clear();
+      distances.clear();
+      continue;
+    }
+    track_no_associated_[static_cast<std::size_t>(static_cast<unsigned int>(chosen[i]))] = false;
+    const std::size_t k = static_cast<std::size_t>(
+        std::find(candidates.begin(), candidates.end(), chosen[i]) - candidates.begin());
+    assert(k < distances.size());
+    const double distance = distances[k];
+    candidates.assign(1, chosen[i]);
+    distances.assign(1, distance);
+  }
+}
+
 void Cmht::mht_update_tracks(std::vector<Sdetection>& obs) {
   mht_association_det_with_tracks(obs);
   mht_continuation_tracks(obs);
@@ -321,8 +389,13 @@ void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
     [[maybe_unused]] const bool known = propagated_pose(scene_tracks_augur_, track, dt_, predicted);
     assert(known);
     track.set_laser_distance(vector_distances_[i].front());
-    track.update_track(obs[i].returnSpoint(), predicted,
-                       static_cast<Ctrack::detection_type>(obs[i].type));
+    const auto type = static_cast<Ctrack::detection_type>(obs[i].type);
+    if (joint_association_) {
+      track.update_track(obs[i].returnSpoint(), predicted, type, detection_variance_);
+    } else {
+      track.update_track(obs[i].returnSpoint(), predicted, type);
+    }
+    misses(flag) = 0;
   }
 }
 
@@ -336,6 +409,8 @@ void Cmht::mht_continuation_tracks(std::vector<Sdetection>& /*obs*/) {
     propagated_pose(scene_tracks_augur_, track, dt_, predicted);
     track.set_laser_distance(kNoDetectionDistance);
     track.update_track(predicted, Ctrack::Laser);
+    int& count = misses(flag);
+    if (count < std::numeric_limits<int>::max()) ++count;
   }
 }
 
@@ -377,6 +452,7 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
     }
     track.set_laser_distance(kNoDetectionDistance);
     track.ini_track(obs[i].returnSpoint(), static_cast<Ctrack::detection_type>(obs[i].type));
+    misses(flag_index(track)) = 0;
     mytracks_list_.insert(place, track);
   }
 }
@@ -385,7 +461,11 @@ void Cmht::mht_remove_tracks_by_probability() {
   // Collected first so that the walk is not disturbed; a NaN probability is kept.
   std::vector<std::list<Ctrack>::iterator> improbable;
   for (auto it = mytracks_list_.begin(); it != mytracks_list_.end(); ++it) {
-    if (it->get_probability() < threshold_no_deteccion_) improbable.push_back(it);
+    // In the joint mode a track that was never confirmed coasts only briefly: it is most
+    // often clutter, and while it lives it can take a real person's detection.
+    const bool stale = joint_association_ && !it->get_track_confirmed() &&
+                       misses(flag_index(*it)) > max_unconfirmed_misses_;
+    if (it->get_probability() < threshold_no_deteccion_ || stale) improbable.push_back(it);
   }
   for (const auto& it : improbable) mytracks_list_.erase(it);
 }
@@ -394,6 +474,9 @@ void Cmht::mht_confirm_tracks_by_bool() {
   exit_params_mht_.clear();
   for (Ctrack& track : mytracks_list_) {
     if (!track.get_track_confirmed()) continue;
+    // Held back, not removed: a track coasting through a few missed scans keeps its id for
+    // when its person is detected again, but its guess is not reported as a person.
+    if (joint_association_ && misses(flag_index(track)) > max_reported_misses_) continue;
     const Spose_cov estimate = track.get_kalman_update();
     exit_params_mht_.emplace_back(estimate.x, estimate.y, 0.0, 0.0, 0.0, 0.0, estimate.cov_xx,
                                   estimate.cov_yy, estimate.cov_xy, track.get_idTracker(),

@@ -74,6 +74,36 @@ class Cmht {
   void set_parameters_for_new_tracks(bool enabled) { parameters_for_new_tracks_ = enabled; }
   bool get_parameters_for_new_tracks() const { return parameters_for_new_tracks_; }
 
+  // Joint association mode, off by default. Off, a scan is handled as documented above: a
+  // detection updates its track only when it is that track's sole candidate, a detection
+  // within several gates updates none, and the gate is forced to 1.0 once 50 ids have been
+  // handed out. On:
+  //  - among the gated detection-track pairs each detection goes to at most one track and
+  //    each track takes at most one detection: as many pairs as the gates allow and, among
+  //    those, the least total distance;
+  //  - a track that receives no detection is carried forward without one, and a detection
+  //    that no gate holds starts a track, as without the mode;
+  //  - the Kalman update takes the detector's noise (set_detection_variance) as the
+  //    measurement covariance, so the estimate follows the detection as far as the
+  //    prediction's uncertainty allows instead of stopping halfway;
+  //  - the gate stays where it was set.
+  // The hypothesis scoring (probabilities, confirmation, removal) is the same in both.
+  void set_joint_association(bool enabled) { joint_association_ = enabled; }
+  bool get_joint_association() const { return joint_association_; }
+  // Detector's position noise in the joint mode, a variance per axis in m^2 (default
+  // 0.0025, 5 cm). Values that are not finite and positive are ignored.
+  void set_detection_variance(double variance);
+  double get_detection_variance() const { return detection_variance_; }
+  // Missed scans in a row, counted per track, in the joint mode: a confirmed track is
+  // reported while it has missed at most max_reported_misses (default 1; it lives on
+  // unreported, as its probability allows, and keeps its id if its person is seen again),
+  // and a track never confirmed is removed once it has missed more than
+  // max_unconfirmed_misses (default 0). Negative values are ignored.
+  void set_max_reported_misses(int misses);
+  int get_max_reported_misses() const { return max_reported_misses_; }
+  void set_max_unconfirmed_misses(int misses);
+  int get_max_unconfirmed_misses() const { return max_unconfirmed_misses_; }
+
   // The scene's motion model; applies to persons first seen after the call.
   void set_motion_model(const Smotion_model& model) { scene_tracks_augur_.set_motion_model(model); }
   const Smotion_model& get_motion_model() const { return scene_tracks_augur_.motion_model(); }
@@ -95,6 +125,7 @@ class Cmht {
   void association_by_distances(std::vector<Sdetection>& obs);
   void mht_update_tracks(std::vector<Sdetection>& obs);
   void mht_association_det_with_tracks(std::vector<Sdetection>& obs);
+  void joint_association();
   void mht_continuation_tracks(std::vector<Sdetection>& obs);
   void mht_inicialization_tracks(std::vector<Sdetection>& obs);
   void mht_remove_tracks_by_probability();
@@ -127,6 +158,14 @@ class Cmht {
   std::vector<std::vector<int>> OneDetection_ntracks_association_;
   std::vector<bool> track_no_associated_;
   std::vector<std::vector<double>> vector_distances_;
+
+  // Missed scans in a row of the track with this id, kept from update to update.
+  int& misses(std::size_t id);
+  std::vector<int> misses_;
+  bool joint_association_;
+  double detection_variance_;  // m^2 per axis
+  int max_reported_misses_;
+  int max_unconfirmed_misses_;
 
   bool console_output_;
   bool parameters_for_new_tracks_;

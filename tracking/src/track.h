@@ -41,6 +41,12 @@ class Ctrack {
   void update_no_track();
   // One update with the detection associated with this track and the track's prediction.
   void update_track(Spoint detection, Spose_cov track, detection_type type);
+  // The same update with the detector's own noise, detection_variance m^2 per axis, as the
+  // measurement covariance instead of the prediction's: the estimate then follows the
+  // detection as far as the two uncertainties say rather than stopping halfway. The
+  // hypothesis scoring is that of the update above.
+  void update_track(Spoint detection, Spose_cov track, detection_type type,
+                    double detection_variance);
   // One update without a detection, from the track's prediction.
   void update_track(Spose_cov track, detection_type type);
   // Load one update's detection and prediction, or a birth measurement.

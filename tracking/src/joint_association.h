@@ -1,0 +1,15 @@
+#pragma once
+// Joint association of one scan: among the gated detection-track pairs, each detection goes
+// to at most one track and each track takes at most one detection, with as many pairs as
+// the gates allow and, among those, the least total distance.
+
+#include <vector>
+
+// No track for this detection.
+inline constexpr int kNoTrack = -1;
+
+// candidates[i] and distances[i] are detection i's gated track ids and their distances,
+// element for element. Returns, per detection, the id of the track it goes to or kNoTrack.
+// Pairs whose distance is not finite are not used.
+std::vector<int> assign_jointly(const std::vector<std::vector<int>>& candidates,
+                                const std::vector<std::vector<double>>& distances);
