@@ -3,8 +3,13 @@
 // data/replay_reference.txt was recorded. Any change to the tracker that is meant to
 // leave its results alone (speed-ups above all) must keep this test passing.
 //
+// The same scenario in the joint association mode is checked against
+// data/replay_reference_joint.txt.
+//
 // To record a new reference (only when results are meant to change):
-//   STRIDER_RECORD_REPLAY=/path/to/replay_reference.txt strider_tests --gtest_filter='Replay*'
+//   STRIDER_RECORD_REPLAY=/path/to/replay_reference.txt
+//     strider_tests --gtest_filter='ReplayReference.EveryUpdate*'
+// and, for the joint mode, the same with replay_reference_joint.txt and 'ReplayReference.Joint*'.
 
 #include "mht.h"
 
@@ -148,6 +153,18 @@ void adjust(Cmht& mht, int update) {
   if (update == 3000) mht.set_laser_beta_no_detection(0.93);
 }
 
+// The joint mode from the start, with its own settings changed during the run as well.
+void adjust_joint(Cmht& mht, int update) {
+  if (update == 1) {
+    mht.set_joint_association(true);
+    mht.set_threshold_distance(1.5);
+  }
+  adjust(mht, update);
+  if (update == 1200) mht.set_detection_variance(0.01);
+  if (update == 1800) mht.set_max_reported_misses(3);
+  if (update == 3300) mht.set_max_unconfirmed_misses(2);
+}
+
 // ---------------------------------------------------------------------------------------
 // Recording what an update did.
 
@@ -251,7 +268,7 @@ bool dumped(int update) {
   return false;
 }
 
-Sreplay run_scenario() {
+Sreplay run_scenario(void (*adjust_settings)(Cmht&, int)) {
   Sreplay replay;
   Cscenario scenario;
   Cmht mht;
@@ -261,7 +278,7 @@ Sreplay run_scenario() {
   for (int update = 1; update <= kUpdates; ++update) {
     double time = 0.0;
     scenario.next(update, batch, time);
-    adjust(mht, update);
+    adjust_settings(mht, update);
     mht.mht_update(batch);
     const std::string output = capture.take();
     const std::vector<Strack>& tracks = mht.get_persons_mht();
@@ -332,13 +349,12 @@ bool read_reference(const std::string& path, Sreplay& replay) {
   return true;
 }
 
-std::string reference_path() {
+std::string reference_path(const std::string& name) {
   const std::string here = __FILE__;
-  return here.substr(0, here.find_last_of('/') + 1) + "data/replay_reference.txt";
+  return here.substr(0, here.find_last_of('/') + 1) + "data/" + name;
 }
 
-TEST(ReplayReference, EveryUpdateMatchesTheRecordedReportAndTracks) {
-  const Sreplay actual = run_scenario();
+void check_against_reference(const Sreplay& actual, const std::string& reference) {
   ASSERT_EQ(actual.updates.size(), static_cast<std::size_t>(kUpdates));
 
   if (const char* record_to = std::getenv("STRIDER_RECORD_REPLAY")) {
@@ -351,7 +367,7 @@ TEST(ReplayReference, EveryUpdateMatchesTheRecordedReportAndTracks) {
   }
 
   Sreplay expected;
-  ASSERT_TRUE(read_reference(reference_path(), expected)) << "cannot read " << reference_path();
+  ASSERT_TRUE(read_reference(reference, expected)) << "cannot read " << reference;
   ASSERT_EQ(expected.updates.size(), actual.updates.size());
 
   // Text first where there is text, so that a difference shows itself.
@@ -375,6 +391,14 @@ TEST(ReplayReference, EveryUpdateMatchesTheRecordedReportAndTracks) {
                            << " (confirmed tracks there: expected "
                            << (first ? expected.updates[first - 1].confirmed : 0) << ", got "
                            << (first ? actual.updates[first - 1].confirmed : 0) << ")";
+}
+
+TEST(ReplayReference, EveryUpdateMatchesTheRecordedReportAndTracks) {
+  check_against_reference(run_scenario(adjust), reference_path("replay_reference.txt"));
+}
+
+TEST(ReplayReference, JointModeMatchesItsRecordedReportAndTracks) {
+  check_against_reference(run_scenario(adjust_joint), reference_path("replay_reference_joint.txt"));
 }
 
 }  // namespace

@@ -1,0 +1,162 @@
+#include "mht.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kLaser = 0;
+
+Sdetection at(double x, double y, double t) { return Sdetection(x, y, t, kLaser, 1.0); }
+
+// Quiet, confirming a track at its first detection update, in the joint mode or not.
+Cmht tracker(bool joint) {
+  Cmht mht;
+  mht.set_console_output(false);
+  mht.set_parameters_for_new_tracks(true);
+  mht.set_threshold_confirmation_track(0.6);
+  mht.set_joint_association(joint);
+  return mht;
+}
+
+const Strack* reported(Cmht& mht, int id) {
+  for (const Strack& t : mht.get_persons_mht())
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+TEST(JointMode, IsOffByDefault) {
+  Cmht mht;
+  EXPECT_FALSE(mht.get_joint_association());
+  EXPECT_EQ(mht.get_detection_variance(), 0.0025);
+  EXPECT_EQ(mht.get_max_reported_misses(), 1);
+  EXPECT_EQ(mht.get_max_unconfirmed_misses(), 0);
+}
+
+TEST(JointMode, SettersIgnoreValuesOutsideTheirRange) {
+  Cmht mht;
+  for (const double bad : {0.0, -0.01, std::nan(""), HUGE_VAL}) mht.set_detection_variance(bad);
+  mht.set_max_reported_misses(-1);
+  mht.set_max_unconfirmed_misses(-3);
+  EXPECT_EQ(mht.get_detection_variance(), 0.0025);
+  EXPECT_EQ(mht.get_max_reported_misses(), 1);
+  EXPECT_EQ(mht.get_max_unconfirmed_misses(), 0);
+}
+
+// Two people walking side by side 0.6 m apart: each detection lies within both gates.
+TEST(JointMode, SideBySideWalkersAreEachUpdatedWithTheirOwnDetection) {
+  for (const bool joint : {false, true}) {
+    Cmht mht = tracker(joint);
+    for (int scan = 0; scan < 3; ++scan) {
+      const double t = 0.2 * scan, x = 1.0 + t;
+      std::vector<Sdetection> batch = {at(x, 1.0, t), at(x, 1.6, t)};
+      mht.mht_update(batch, t);
+      EXPECT_EQ(mht.get_number_of_tracks(), 2U) << joint << scan;
+      if (scan == 0) continue;
+      if (!joint) {
+        // Neither track was updated, so neither could be confirmed.
+        EXPECT_TRUE(mht.get_persons_mht().empty()) << scan;
+        continue;
+      }
+      for (const auto& [id, y] : {std::pair{1, 1.0}, std::pair{2, 1.6}}) {
+        const Strack* person = reported(mht, id);
+        ASSERT_NE(person, nullptr) << id << " at scan " << scan;
+        EXPECT_NEAR(person->x, x, 0.02) << id << " at scan " << scan;
+        EXPECT_NEAR(person->y, y, 0.02) << id << " at scan " << scan;
+      }
+    }
+  }
+}
+
+// Two people on paths that cross at (4, 3) at t = 2.5 s.
+TEST(JointMode, CrossingPeopleKeepTheirIds) {
+  for (const double scan_period : {0.1, 0.4}) {
+    Cmht mht = tracker(true);
+    for (int scan = 0; scan * scan_period < 5.0; ++scan) {
+      const double t = scan * scan_period;
+      const double x = 1.0 + 1.2 * t, y_a = 1.0 + 0.8 * t, y_b = 5.0 - 0.8 * t;
+      std::vector<Sdetection> batch = {at(x, y_a, t), at(x, y_b, t)};
+      mht.mht_update(batch, t);
+      if (scan == 0 || std::fabs(t - 2.5) < 0.3) continue;
+      const Strack* a = reported(mht, 1);
+      const Strack* b = reported(mht, 2);
+      ASSERT_TRUE(a != nullptr && b != nullptr) << scan_period << " at " << t;
+      EXPECT_NEAR(a->y, y_a, 0.1) << scan_period << " at " << t;
+      EXPECT_NEAR(b->y, y_b, 0.1) << scan_period << " at " << t;
+    }
+    EXPECT_EQ(mht.get_number_of_tracks(), 2U) << scan_period;
+  }
+}
+
+TEST(JointMode, SteadyWalkerIsFollowedWhereTheDefaultLags) {
+  for (const bool joint : {false, true}) {
+    Cmht mht = tracker(joint);
+    for (int scan = 0; scan < 6; ++scan) {
+      const double t = 0.4 * scan, x = 1.0 + 1.2 * t;
+      std::vector<Sdetection> batch = {at(x, 2.0, t)};
+      mht.mht_update(batch, t);
+      if (scan == 0) continue;
+      const Strack* person = reported(mht, 1);
+      ASSERT_NE(person, nullptr) << joint << scan;
+      const double lag = x - person->x;
+      if (joint) {
+        EXPECT_LT(std::fabs(lag), 0.02) << scan;
+      } else if (scan <= 2) {
+        // Halfway between a prediction without speed and the detection.
+        EXPECT_GT(lag, 0.15) << scan;
+      }
+    }
+  }
+}
+
+TEST(JointMode, GateStaysWhereTheUserPutIt) {
+  Cmht mht = tracker(true);
+  mht.set_threshold_distance(1.5);
+  std::vector<Sdetection> batch;
+  for (int k = 0; k < 60; ++k) batch.push_back(at(1.0 + 10.0 * k, 1.0, 0.0));
+  mht.mht_update(batch, 0.0);
+  mht.mht_update(batch, 0.2);
+  EXPECT_EQ(mht.get_threshold_distance(), 1.5);
+  EXPECT_EQ(mht.get_persons_mht().size(), 60U);
+}
+
+TEST(JointMode, CoastingTracksAreHeldBackThenReportedAgainUnderTheirIds) {
+  Cmht mht = tracker(true);
+  mht.set_threshold_no_deteccion(0.3);  // survives several misses
+  mht.set_max_reported_misses(1);
+  double t = 0.0;
+  const auto scan = [&](bool seen) {
+    std::vector<Sdetection> batch;
+    if (seen) batch.push_back(at(2.0, 2.0, t));
+    mht.mht_update(batch, t);
+    t += 0.2;
+    return reported(mht, 1) != nullptr;
+  };
+  EXPECT_FALSE(scan(true));  // born
+  EXPECT_TRUE(scan(true));   // confirmed
+  EXPECT_TRUE(scan(false));  // one miss: still reported
+  EXPECT_FALSE(scan(false));
+  EXPECT_FALSE(scan(false));
+  EXPECT_TRUE(scan(true));  // seen again: the same id
+  EXPECT_EQ(mht.get_number_of_tracks(), 1U);
+}
+
+TEST(JointMode, UnconfirmedTracksEndAfterTheirAllowedMisses) {
+  for (const int allowed : {0, 2}) {
+    Cmht mht = tracker(true);
+    mht.set_threshold_confirmation_track(0.99);  // never confirmed here
+    mht.set_laser_beta_no_detection(0.99);       // the probability alone would keep it
+    mht.set_max_unconfirmed_misses(allowed);
+    std::vector<Sdetection> batch = {at(2.0, 2.0, 0.0)};
+    mht.mht_update(batch, 0.0);
+    for (int miss = 1; miss <= 3; ++miss) {
+      std::vector<Sdetection> none;
+      mht.mht_update(none, 0.2 * miss);
+      EXPECT_EQ(mht.get_number_of_tracks(), miss <= allowed ? 1U : 0U) << allowed << " " << miss;
+    }
+  }
+}
+
+}  // namespace
