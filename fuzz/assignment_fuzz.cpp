@@ -55,7 +55,8 @@ void check_sparse(const assignment::CostMatrix& cost) {
         pairs.push_back({r, c, cost(r, c)});
         if (cost(r, c) > 0.0) weight[r][c] = cost(r, c);
       }
-  const std::vector<size_t> match = assignment::solve_sparse_matching(cost.rows(), cost.cols(), pairs);
+  const std::vector<size_t> match =
+      assignment::solve_sparse_matching(cost.rows(), cost.cols(), pairs);
   FUZZ_CHECK(match.size() == cost.rows(), "sparse: one entry per row");
   std::set<size_t> cols_used;
   double total = 0.0;

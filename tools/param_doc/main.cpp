@@ -54,6 +54,15 @@ void write_page(std::ostream& out) {
     for (double v : p.search_grid) out << ' ' << number(v);
     out << '\n';
   }
+  out << "\nWith `joint_association=1` among its settings it sweeps, in this order:\n\n";
+  for (const Sparameter& p : tracker_parameters()) {
+    const std::vector<double>& grid =
+        p.joint_search_grid.empty() ? p.search_grid : p.joint_search_grid;
+    if (grid.empty()) continue;
+    out << "- " << code(p.name) << ":";
+    for (double v : grid) out << ' ' << number(v);
+    out << '\n';
+  }
 }
 
 }  // namespace

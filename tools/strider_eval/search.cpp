@@ -26,12 +26,24 @@ struct Axis {
   std::vector<double> grid;
 };
 
-// The parameter table's grids, swept in the table's order.
-std::vector<Axis> axes() {
+// The parameter table's grids, swept in the table's order; in the joint association mode
+// its joint grids where a row has one.
+std::vector<Axis> axes(bool joint) {
   std::vector<Axis> all;
-  for (const Sparameter& p : tracker_parameters())
-    if (!p.search_grid.empty()) all.push_back(Axis{p.name, p.default_value, p.search_grid});
+  for (const Sparameter& p : tracker_parameters()) {
+    const std::vector<double>& grid =
+        joint && !p.joint_search_grid.empty() ? p.joint_search_grid : p.search_grid;
+    if (!grid.empty()) all.push_back(Axis{p.name, p.default_value, grid});
+  }
   return all;
+}
+
+// The last setting of the mode's switch wins, as when the settings are applied.
+bool joint_mode(const std::vector<Param_setting>& settings) {
+  bool joint = false;
+  for (const Param_setting& s : settings)
+    if (find_tracker_parameter(s.name)->name == "joint_association") joint = s.value != 0.0;
+  return joint;
 }
 
 using Point = std::map<std::string, double>;
@@ -119,7 +131,7 @@ void run_search(const Eval_config& config, const std::string& out_path) {
     sequences.push_back(Prepared{s.name, std::move(truth), std::move(scans)});
   }
 
-  const std::vector<Axis> swept = axes();
+  const std::vector<Axis> swept = axes(joint_mode(config.settings));
   Point best;
   for (const Axis& axis : swept) best[axis.name] = axis.start;
   // Under the table's spelling, so that an alias does not become a second key.

@@ -338,7 +338,8 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
 }
 
 void Cmht::joint_association() {
-  const std::vector<int> chosen = assign_jointly(OneDetection_ntracks_association_, vector_distances_);
+  const std::vector<int> chosen =
+      assign_jointly(OneDetection_ntracks_association_, vector_distances_);
   // A gated track is carried forward unless it is assigned a detection.
   for (const std::vector<int>& candidates : OneDetection_ntracks_association_) {
     for (const int id : candidates)

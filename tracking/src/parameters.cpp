@@ -19,6 +19,8 @@ Srange above(double lo) { return Srange{lo, kInf, true, true, false}; }
 Srange at_least(double lo) { return Srange{lo, kInf, false, true, false}; }
 Srange above_to(double lo, double hi) { return Srange{lo, hi, true, false, false}; }
 Srange from_below(double lo, double hi) { return Srange{lo, hi, false, true, false}; }
+Srange whole_from(double lo) { return Srange{lo, kInf, false, true, true}; }
+Srange on_off() { return Srange{0.0, 1.0, false, false, true}; }
 
 // How a row reaches the tracker. The macros spell each name once: the table's name, the
 // setter's and the getter's all come from it.
@@ -53,7 +55,8 @@ struct Access {
   }
 
 Sparameter row(const Access& access, const char* unit, const Srange& range, const char* meaning,
-               std::vector<double> search_grid = {}, const char* alias = "") {
+               std::vector<double> search_grid = {}, const char* alias = "",
+               std::vector<double> joint_search_grid = {}) {
   Sparameter p;
   p.name = access.name;
   p.alias = alias;
@@ -63,6 +66,7 @@ Sparameter row(const Access& access, const char* unit, const Srange& range, cons
   p.range = range;
   p.meaning = meaning;
   p.search_grid = std::move(search_grid);
+  p.joint_search_grid = std::move(joint_search_grid);
   p.set = access.set;
   p.get = access.get;
   return p;
@@ -75,8 +79,9 @@ std::vector<Sparameter> make_table() {
   std::vector<Sparameter> table = {
       row(STRIDER_MANAGER_ACCESS(threshold_distance), "", above(0.0),
           "association gate: largest Mahalanobis distance from a track's prediction at which a "
-          "detection may update it (strict); 1 once 50 ids have been handed out",
-          {0.5, 0.75, 1.0, 1.5, 2.0}),
+          "detection may update it (strict); 1 once 50 ids have been handed out, except in the "
+          "joint mode",
+          {0.5, 0.75, 1.0, 1.5, 2.0}, "", {1.0, 1.25, 1.5, 1.75, 2.0, 2.5}),
       row(STRIDER_MANAGER_ACCESS(laser_Pd), "", above_to(0.0, 1.0),
           "probability that the detector reports a person who is there",
           {0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 0.99}),
@@ -102,19 +107,37 @@ std::vector<Sparameter> make_table() {
       row(STRIDER_MANAGER_ACCESS(threshold_no_deteccion), "", above_to(0.0, 1.0),
           "probability below which a track is removed; above 0, or no track ever ends",
           {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, "threshold_no_detection"),
+      row(STRIDER_MANAGER_ACCESS(joint_association), "", on_off(),
+          "1: joint association mode: each detection to at most one track and each track at most "
+          "one detection, by least total distance; Kalman update with the detector's noise; the "
+          "gate stays as set"),
+      row(STRIDER_MANAGER_ACCESS(detection_variance), "m^2", above(0.0),
+          "joint mode: the detector's position noise per axis, the measurement covariance of "
+          "the Kalman update",
+          {}, "", {0.0004, 0.001, 0.0025, 0.005, 0.01, 0.02}),
+      row(STRIDER_MANAGER_ACCESS(max_reported_misses), "scans", whole_from(0.0),
+          "joint mode: a confirmed track is reported while it has missed at most this many scans "
+          "in a row, and lives on unreported as its probability allows",
+          {}, "", {0, 1, 2, 3, 4, 6}),
+      row(STRIDER_MANAGER_ACCESS(max_unconfirmed_misses), "scans", whole_from(0.0),
+          "joint mode: a track never confirmed is removed once it has missed more than this "
+          "many scans in a row",
+          {}, "", {0, 1, 2, 3}),
       row(STRIDER_MANAGER_ACCESS(dt), "s", above(0.0),
           "scan period taken for an empty batch given without a scan time; every update "
           "recomputes it"),
       row(STRIDER_MOTION_ACCESS(accel_noise), "m^2/s^3", at_least(0.0),
-          "white-acceleration spectral density of a person's constant-velocity model"),
+          "white-acceleration spectral density of a person's constant-velocity model", {}, "",
+          {0.25, 0.5, 1.0, 2.0, 4.0}),
       row(STRIDER_MOTION_ACCESS(observation_var), "m^2", above(0.0),
-          "variance of an observed position (a fused track estimate)"),
+          "variance of an observed position (a fused track estimate)", {}, "", {0.003, 0.01, 0.03}),
       row(STRIDER_MOTION_ACCESS(initial_speed_var), "m^2/s^2", at_least(0.0),
-          "variance of each velocity component when a person is first seen"),
+          "variance of each velocity component when a person is first seen", {}, "",
+          {0.5, 1.0, 2.0}),
       row(STRIDER_MOTION_ACCESS(walking_speed), "m/s", at_least(0.0),
           "typical walking speed toward which a moving person's speed relaxes"),
       row(STRIDER_MOTION_ACCESS(speed_relax_time), "s", at_least(0.0),
-          "time constant of that relaxation; 0 turns it off"),
+          "time constant of that relaxation; 0 turns it off", {}, "", {0.0, 0.5, 2.0}),
       row(STRIDER_MOTION_ACCESS(moving_speed), "m/s", at_least(0.0),
           "speed below which a person is left out of the relaxation"),
   };

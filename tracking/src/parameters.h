@@ -36,6 +36,9 @@ struct Sparameter {
   std::string meaning;         // one line
   // Values `strider_eval search` tries, in order; empty: not searched.
   std::vector<double> search_grid;
+  // What the search tries instead when it runs in the joint association mode, where the
+  // motion model and the mode's own settings matter too; empty: search_grid.
+  std::vector<double> joint_search_grid;
 
   void (*set)(Cmht& tracker, double value) = nullptr;
   double (*get)(const Cmht& tracker) = nullptr;

@@ -38,6 +38,8 @@ TEST(Parameters, EachRowSetsAndReadsItsOwnValue) {
   Cmht tracker;
   const auto value_for = [](const Sparameter& p, std::size_t k) {
     const double step = 1.0 / (4.0 * static_cast<double>(tracker_parameters().size()));
+    // Whole-number rows take whole values, a switch its non-default one.
+    if (p.range.integer) return p.range.hi <= 1.0 ? 1.0 : 2.0 + static_cast<double>(k);
     return p.range.hi < 2.0 ? 0.25 + step * static_cast<double>(k) : 1.5 + static_cast<double>(k);
   };
   const std::vector<Sparameter>& all = tracker_parameters();
