@@ -114,7 +114,7 @@ std::vector<Sparameter> make_table() {
       row(STRIDER_MANAGER_ACCESS(detection_variance), "m^2", above(0.0),
           "joint mode: the detector's position noise per axis, the measurement covariance of "
           "the Kalman update",
-          {}, "", {0.0004, 0.001, 0.0025, 0.005, 0.01, 0.02}),
+          {}, "", {0.001, 0.0025, 0.005, 0.01, 0.02, 0.03, 0.05}),
       row(STRIDER_MANAGER_ACCESS(max_reported_misses), "scans", whole_from(0.0),
           "joint mode: a confirmed track is reported while it has missed at most this many scans "
           "in a row, and lives on unreported as its probability allows",
@@ -128,7 +128,7 @@ std::vector<Sparameter> make_table() {
           "recomputes it"),
       row(STRIDER_MOTION_ACCESS(accel_noise), "m^2/s^3", at_least(0.0),
           "white-acceleration spectral density of a person's constant-velocity model", {}, "",
-          {0.25, 0.5, 1.0, 2.0, 4.0}),
+          {0.1, 0.25, 0.5, 1.0, 2.0, 4.0}),
       row(STRIDER_MOTION_ACCESS(observation_var), "m^2", above(0.0),
           "variance of an observed position (a fused track estimate)", {}, "", {0.003, 0.01, 0.03}),
       row(STRIDER_MOTION_ACCESS(initial_speed_var), "m^2/s^2", at_least(0.0),
