@@ -145,10 +145,11 @@ int main(int argc, char** argv) {
         double value = 0.0;
         if (eq == std::string::npos || !parse_double(setting.substr(eq + 1), value) ||
             !set_scan_walls_param(params, setting.substr(0, eq), value))
-          throw Usage_error("--set: bad setting \"" + setting + "\"");
+          throw Usage_error("--set: bad setting " + quoted_excerpt(setting));
         continue;
       }
-      if (arg.size() > 1 && arg[0] == '-') throw Usage_error("unknown option " + arg);
+      if (arg.size() > 1 && arg[0] == '-')
+        throw Usage_error("unknown option " + quoted_excerpt(arg));
       logs.push_back(arg);
     }
     if (logs.empty()) throw Usage_error("no laser log given");

@@ -31,8 +31,7 @@ double number(const Text_reader& in, const std::vector<std::string_view>& f, std
               const std::string& what) {
   double v = 0.0;
   if (!parse_double(f[i], v))
-    throw in.error(what + " (" + field_name(static_cast<int>(i)) + ") is not a number: \"" +
-                   std::string(f[i]) + "\"");
+    throw in.error(bad_number(what + " (" + field_name(static_cast<int>(i)) + ")", f[i]));
   return v;
 }
 
@@ -40,8 +39,8 @@ int count(const Text_reader& in, const std::vector<std::string_view>& f, std::si
           const std::string& what) {
   int v = 0;
   if (!parse_int(f[i], v) || v < 0)
-    throw in.error(what + " (" + field_name(static_cast<int>(i)) + ") is not a count: \"" +
-                   std::string(f[i]) + "\"");
+    throw in.error(what + " (" + field_name(static_cast<int>(i)) +
+                   ") is not a count: " + quoted_excerpt(f[i]));
   if (static_cast<std::size_t>(v) > kMaxBeams)
     throw in.error(what + " " + std::to_string(v) + " exceeds " + std::to_string(kMaxBeams));
   return v;
@@ -51,9 +50,7 @@ int count(const Text_reader& in, const std::vector<std::string_view>& f, std::si
 // range checks of the front end.
 double range_field(const Text_reader& in, const std::vector<std::string_view>& f, std::size_t i) {
   double v = 0.0;
-  if (!parse_double(f[i], v))
-    throw in.error("range " + std::to_string(i) + " is not a number: \"" + std::string(f[i]) +
-                   "\"");
+  if (!parse_double(f[i], v)) throw in.error(bad_number("range " + std::to_string(i), f[i]));
   return v;
 }
 
@@ -109,8 +106,7 @@ Laser_scan read_csv(const Text_reader& in, const std::string& line) {
   const char* names[] = {"time", "angle_min", "angle_increment", "range_max"};
   double head[4] = {0.0, 0.0, 0.0, 0.0};
   for (std::size_t i = 0; i < 4; ++i) {
-    if (!parse_double(f[i], head[i]))
-      throw in.error(std::string(names[i]) + " is not a number: \"" + std::string(f[i]) + "\"");
+    if (!parse_double(f[i], head[i])) throw in.error(bad_number(names[i], f[i]));
   }
   Laser_scan s;
   s.time = head[0];
@@ -125,8 +121,7 @@ Laser_scan read_csv(const Text_reader& in, const std::string& line) {
     if (trim(f[i]).empty())
       r = std::numeric_limits<double>::quiet_NaN();
     else if (!parse_double(f[i], r))
-      throw in.error("r" + std::to_string(i - 4) + " is not a number: \"" + std::string(f[i]) +
-                     "\"");
+      throw in.error(bad_number("r" + std::to_string(i - 4), f[i]));
     s.ranges.push_back(r);
   }
   return s;
@@ -151,9 +146,7 @@ std::vector<Laser_scan> read_laser_log(const std::string& path) {
     }
     if (format == Format::unknown) format = letter ? Format::carmen : Format::csv;
     if (format == Format::csv) {
-      if (letter)
-        throw in.error("expected a CSV scan line, found \"" + std::string(text.substr(0, 20)) +
-                       "\"");
+      if (letter) throw in.error("expected a CSV scan line, found " + quoted_excerpt(text));
       scans.push_back(read_csv(in, line));
     } else {
       const std::vector<std::string_view> f = split_blanks(text);
@@ -162,8 +155,7 @@ std::vector<Laser_scan> read_laser_log(const std::string& path) {
       else if (f[0] == "ROBOTLASER1")
         scans.push_back(read_robotlaser(in, f));
       else if (!letter)
-        throw in.error("expected a CARMEN message, found \"" + std::string(text.substr(0, 20)) +
-                       "\"");
+        throw in.error("expected a CARMEN message, found " + quoted_excerpt(text));
       else
         continue;  // another CARMEN message (ODOM, NEFF, PARAM, ...)
     }

@@ -4,6 +4,7 @@
 #include "atomic_file.h"
 #include "input_error.h"
 #include "laser_log.h"
+#include "output_paths.h"
 #include "scan_plot.h"
 #include "scan_walls.h"
 #include "text_reader.h"
@@ -52,13 +53,14 @@ Options parse(int argc, char** argv) {
       const std::size_t eq = setting.find('=');
       double value = 0.0;
       if (eq == std::string::npos || !parse_double(setting.substr(eq + 1), value))
-        throw Usage_error("--set needs NAME=NUMBER, got \"" + setting + "\"");
+        throw Usage_error("--set needs NAME=NUMBER, got " + quoted_excerpt(setting));
       if (!set_scan_walls_param(options.params, setting.substr(0, eq), value))
-        throw Usage_error("--set: unknown setting or not a whole number: \"" + setting + "\"");
+        throw Usage_error("--set: unknown setting or not a whole number: " +
+                          quoted_excerpt(setting));
     } else if (arg == "-h" || arg == "--help") {
       throw Usage_error("");
     } else if (arg.size() > 1 && arg[0] == '-') {
-      throw Usage_error("unknown option " + arg);
+      throw Usage_error("unknown option " + quoted_excerpt(arg));
     } else if (options.input.empty()) {
       options.input = arg;
     } else {
@@ -90,10 +92,12 @@ int run(const Options& options) {
   } catch (const std::invalid_argument& e) {
     throw Usage_error(e.what());
   }
-  const std::vector<Laser_scan> scans = read_laser_log(options.input);
-
+  check_output_paths({options.output}, {options.input});
+  // Opened before the work, so that a bad output name costs nothing.
   std::optional<Atomic_file> file;
   if (!options.output.empty()) file.emplace(options.output);
+  const std::vector<Laser_scan> scans = read_laser_log(options.input);
+
   std::ostream& out = file ? file->stream() : std::cout;
   if (!options.plot.empty()) {
     std::error_code ec;
