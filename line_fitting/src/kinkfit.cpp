@@ -1,5 +1,7 @@
 #include "kinkfit.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -83,135 +85,196 @@ double squared_distance(double px, double py, const Sline_normal& line) {
   return z * z;
 }
 
-// Least-squares line through the included points of [first, last); returns the mean
-// squared perpendicular distance. Works on the caller's points so that no fit copies them.
-double fit_line(const Cpoint* first, const Cpoint* last, const Cpoint& center, double& a,
-                double& b) {
-  double sumX = 0.0;
-  double sumY = 0.0;
-  double sumXY = 0.0;
-  double sumXX = 0.0;
-  std::size_t n_error = 0;
-  for (const Cpoint* p = first; p != last; ++p) {
-    if (!is_included(*p, center)) continue;
-    sumX += p->x;
-    sumY += p->y;
-    sumXY += p->x * p->y;
-    sumXX += p->x * p->x;
-    ++n_error;
-  }
-  const double m = static_cast<double>(n_error);
-  const double sumX2 = sumX * sumX;
-  a = (m * sumXY - sumX * sumY) / (m * sumXX - sumX2);
-  b = (sumY - a * sumX) / m;
+// A point's share of a line's error; a NaN is recomputed the way that fixes its bits.
+double point_error(const Cpoint& p, const Sline_normal& line, double a, double b) {
+  const double d = squared_distance(p.x, p.y, line);
+  return std::isnan(d) ? squared_distance(p.x, p.y, a, b) : d;
+}
 
+// The least-squares sums of a group of points, added in scan order: the order fixes the
+// rounding, so every fit of the same points gives the same bits.
+struct Ssums {
+  double x = 0.0;
+  double y = 0.0;
+  double xy = 0.0;
+  double xx = 0.0;
+  std::size_t n = 0;
+
+  void add(const Cpoint& p) {
+    x += p.x;
+    y += p.y;
+    xy += p.x * p.y;
+    xx += p.x * p.x;
+    ++n;
+  }
+};
+
+// The least-squares line y = a*x + b of the summed points.
+void line_of(const Ssums& s, double& a, double& b) {
+  const double m = static_cast<double>(s.n);
+  const double sumX2 = s.x * s.x;
+  a = (m * s.xy - s.x * s.y) / (m * s.xx - sumX2);
+  b = (s.y - a * s.x) / m;
+}
+
+// Mean squared perpendicular distance of [first, last) from y = a*x + b.
+double mean_error(const Cpoint* first, const Cpoint* last, double a, double b) {
   const Sline_normal line = line_normal(a, b);
   double error = 0.0;
-  for (const Cpoint* p = first; p != last; ++p) {
-    if (!is_included(*p, center)) continue;
-    double d = squared_distance(p->x, p->y, line);
-    if (std::isnan(d)) d = squared_distance(p->x, p->y, a, b);
-    error += d;
+  for (const Cpoint* p = first; p != last; ++p) error += point_error(*p, line, a, b);
+  return error / static_cast<double>(last - first);
+}
+
+// The points of a scan that take part in the fits, moved to the front of the caller's copy
+// in scan order, with the sums of the whole, of the leading and of the trailing points. The
+// split is that of the scan before points are left out: the first `half` points that pass
+// the range filter lead.
+struct Sincluded {
+  std::size_t n = 0;
+  Ssums all;
+  Ssums first;
+  Ssums second;
+};
+
+// Accumulates in locals, which the compiler keeps in registers, and stores the sums once.
+template <typename Keep>
+Sincluded gather(std::vector<Cpoint>& laser, const Cpoint& center, std::size_t half, Keep keep) {
+  Cpoint* const begin = laser.data();
+  Cpoint* out = begin;
+  const Cpoint* p = begin;
+  const Cpoint* const end = begin + laser.size();
+  Ssums all;
+  std::size_t kept = 0;
+  for (; p != end && kept < half; ++p) {
+    const Cpoint q = *p;
+    if (!keep(q)) continue;
+    ++kept;
+    if (!is_included(q, center)) continue;
+    *out++ = q;
+    all.add(q);
   }
-  return error / m;
+  const Ssums first = all;
+  Ssums second;
+  for (; p != end; ++p) {
+    const Cpoint q = *p;
+    if (!keep(q) || !is_included(q, center)) continue;
+    *out++ = q;
+    all.add(q);
+    second.add(q);
+  }
+  return Sincluded{static_cast<std::size_t>(out - begin), all, first, second};
 }
 
-double fit_line(const std::vector<Cpoint>& laser, const Cpoint& center, double& a, double& b) {
-  return fit_line(laser.data(), laser.data() + laser.size(), center, a, b);
+// Which line a point went to in one pass of the two-line fit.
+enum Egroup : unsigned char { No_group = 0, First_group = 1, Second_group = 2 };
+
+// The group of a point at squared distances d1 and d2 from the two lines. Two separate
+// tests: a tie joins the first group, a NaN neither.
+Egroup grouped(double d1, double d2, std::uint32_t& points_in_wall) {
+  Egroup g = No_group;
+  if (d2 >= d1) g = First_group;
+  if (d1 > d2) {
+    ++points_in_wall;
+    g = Second_group;
+  }
+  return g;
 }
 
-}  // namespace
-
-Ckinkfit::Ckinkfit(double std_laser_noise)
-    : std_laser_noise_(std_laser_noise),
-      laser_center_(kLaserCenterX, kLaserCenterY),
-      max_iteration_(kMaxIteration),
-      threshold_(kThreshold),
-      max_error_tolerate_(kMaxErrorTolerate) {}
-
-double Ckinkfit::get_std_laser_noise() { return std_laser_noise_; }
-
-void Ckinkfit::get_laser_scan(std::vector<Cpoint> laser) { laser_ = std::move(laser); }
-
-double Ckinkfit::one_line_regression(std::vector<Cpoint> laser, double& a, double& b) {
-  return fit_line(laser, laser_center_, a, b);
+// Groups the points by the two lines until more than kPointsBeforeWall have gone to the
+// second; the rest all follow it. Returns where they start.
+std::size_t group_points(const Cpoint* points, std::size_t n, const Sline_normal& line1,
+                         const Sline_normal& line2, unsigned char* group) {
+  std::uint32_t points_in_wall = 0;
+  std::size_t i = 0;
+  for (; i < n && points_in_wall <= kPointsBeforeWall; ++i) {
+    const Cpoint& p = points[i];
+    group[i] = grouped(squared_distance(p.x, p.y, line1), squared_distance(p.x, p.y, line2),
+                       points_in_wall);
+  }
+  return i;
 }
 
-double Ckinkfit::two_lines_regression(std::vector<Cpoint> laser, double& a1, double& b1, double& a2,
-                                      double& b2) {
-  const std::size_t n = laser.size();
-  const std::size_t h = n / 2;
-  // Reused by every pass, so each pass fills them without allocating.
-  std::vector<Cpoint> laser1;
-  std::vector<Cpoint> laser2;
-  laser1.reserve(n);
-  laser2.reserve(n);
-
+// The two-line fit over included points only, from the fits of its two halves.
+double fit_two_lines(const Cpoint* points, const Sincluded& in, std::uint32_t max_iteration,
+                     double threshold, double& a1, double& b1, double& a2, double& b2) {
+  const std::size_t n = in.n;
   // One entry for the initial halves and one per pass.
-  const std::size_t history_size = static_cast<std::size_t>(max_iteration_) + 1;
-  std::vector<double> a1_line, b1_line, a2_line, b2_line, total_error;
-  a1_line.reserve(history_size);
-  b1_line.reserve(history_size);
-  a2_line.reserve(history_size);
-  b2_line.reserve(history_size);
-  total_error.reserve(history_size);
+  constexpr std::size_t kHistory = static_cast<std::size_t>(kMaxIteration) + 1;
+  const std::uint32_t passes = std::min(max_iteration, kMaxIteration);
+  std::array<double, kHistory> a1_line{}, b1_line{}, a2_line{}, b2_line{}, total_error{};
+  line_of(in.first, a1_line[0], b1_line[0]);
+  line_of(in.second, a2_line[0], b2_line[0]);
 
-  double a = 0.0;
-  double b = 0.0;
-  fit_line(laser.data(), laser.data() + h, laser_center_, a, b);
-  a1_line.push_back(a);
-  b1_line.push_back(b);
-  fit_line(laser.data() + h, laser.data() + n, laser_center_, a, b);
-  a2_line.push_back(a);
-  b2_line.push_back(b);
+  // The group of each point up to where the rest all follow the second line.
+  std::vector<unsigned char> group(n);
+  // Every included point counts, whichever group it joins.
+  const double n_error = static_cast<double>(n);
 
   double incremental_error = kInitialIncrementalError;
   std::uint32_t j = 0;
   double min_total_error = 0.0;
 
-  while (j < max_iteration_ && incremental_error > threshold_) {
-    double n_error = 0.0;
-    std::uint32_t length_line1 = 0;
-    std::uint32_t length_line2 = 0;
-    std::uint32_t points_in_wall = 0;
-    const Sline_normal line1 = line_normal(a1_line[j], b1_line[j]);
-    const Sline_normal line2 = line_normal(a2_line[j], b2_line[j]);
-
-    for (const Cpoint& p : laser) {
-      if (!is_included(p, laser_center_)) continue;
-      n_error += 1;
-      if (points_in_wall <= kPointsBeforeWall) {
-        const double d1 = squared_distance(p.x, p.y, line1);
-        const double d2 = squared_distance(p.x, p.y, line2);
-        // Two separate tests: a tie joins the first group, a NaN neither.
-        if (d2 >= d1) {
-          laser1.push_back(p);
-          ++length_line1;
-        }
-        if (d1 > d2) {
-          ++points_in_wall;
-          laser2.push_back(p);
-          ++length_line2;
-        }
-      } else {
-        laser2.push_back(p);
-        ++length_line2;
-      }
+  // Pass 0 groups by the halves' lines; every later grouping shares its distances with the
+  // error of the pass before, which are taken from the same lines.
+  std::size_t wall_from = group_points(points, n, line_normal(a1_line[0], b1_line[0]),
+                                       line_normal(a2_line[0], b2_line[0]), group.data());
+  while (j < passes && incremental_error > threshold) {
+    Ssums sums1;
+    Ssums sums2;
+    std::size_t i = 0;
+    for (; i < wall_from; ++i) {
+      if (group[i] == First_group) sums1.add(points[i]);
+      if (group[i] == Second_group) sums2.add(points[i]);
     }
+    for (; i < n; ++i) sums2.add(points[i]);
 
     double a1_new = 0.0;
     double b1_new = 0.0;
     double a2_new = 0.0;
     double b2_new = 0.0;
-    const double error1 = fit_line(laser1, laser_center_, a1_new, b1_new);
-    const double error2 = fit_line(laser2, laser_center_, a2_new, b2_new);
-    a1_line.push_back(a1_new);
-    b1_line.push_back(b1_new);
-    a2_line.push_back(a2_new);
-    b2_line.push_back(b2_new);
+    line_of(sums1, a1_new, b1_new);
+    line_of(sums2, a2_new, b2_new);
+    const Sline_normal new1 = line_normal(a1_new, b1_new);
+    const Sline_normal new2 = line_normal(a2_new, b2_new);
 
-    const double total_error_1 = length_line1 * error1 / n_error + length_line2 * error2 / n_error;
-    total_error.push_back(total_error_1);
+    // This pass's error, and, while another pass may follow, the next pass's groups: each
+    // point's group is read before it is overwritten.
+    double sum1 = 0.0;
+    double sum2 = 0.0;
+    std::size_t next_wall = 0;
+    if (j + 1 < passes) {
+      std::uint32_t points_in_wall = 0;
+      for (i = 0; i < n && points_in_wall <= kPointsBeforeWall; ++i) {
+        const Cpoint& p = points[i];
+        const double d1 = squared_distance(p.x, p.y, new1);
+        const double d2 = squared_distance(p.x, p.y, new2);
+        const unsigned char old =
+            i < wall_from ? group[i] : static_cast<unsigned char>(Second_group);
+        if (old == First_group)
+          sum1 += std::isnan(d1) ? squared_distance(p.x, p.y, a1_new, b1_new) : d1;
+        if (old == Second_group)
+          sum2 += std::isnan(d2) ? squared_distance(p.x, p.y, a2_new, b2_new) : d2;
+        group[i] = grouped(d1, d2, points_in_wall);
+      }
+      next_wall = i;
+    }
+    for (i = next_wall; i < wall_from; ++i) {
+      if (group[i] == First_group) sum1 += point_error(points[i], new1, a1_new, b1_new);
+      if (group[i] == Second_group) sum2 += point_error(points[i], new2, a2_new, b2_new);
+    }
+    for (i = std::max(next_wall, wall_from); i < n; ++i)
+      sum2 += point_error(points[i], new2, a2_new, b2_new);
+    wall_from = next_wall;
+    const double error1 = sum1 / static_cast<double>(sums1.n);
+    const double error2 = sum2 / static_cast<double>(sums2.n);
+    a1_line[j + 1] = a1_new;
+    b1_line[j + 1] = b1_new;
+    a2_line[j + 1] = a2_new;
+    b2_line[j + 1] = b2_new;
+
+    const auto length_line1 = static_cast<std::uint32_t>(sums1.n);
+    const auto length_line2 = static_cast<std::uint32_t>(sums2.n);
+    total_error[j] = length_line1 * error1 / n_error + length_line2 * error2 / n_error;
 
     if (j >= 1) {
       const double total_error_anterior = total_error[j - 1];
@@ -240,12 +303,37 @@ double Ckinkfit::two_lines_regression(std::vector<Cpoint> laser, double& a1, dou
         b2 = 0;
       }
     }
-
-    laser1.clear();
-    laser2.clear();
     ++j;
   }
   return min_total_error;
+}
+
+}  // namespace
+
+Ckinkfit::Ckinkfit(double std_laser_noise)
+    : std_laser_noise_(std_laser_noise),
+      laser_center_(kLaserCenterX, kLaserCenterY),
+      max_iteration_(kMaxIteration),
+      threshold_(kThreshold),
+      max_error_tolerate_(kMaxErrorTolerate) {}
+
+double Ckinkfit::get_std_laser_noise() { return std_laser_noise_; }
+
+void Ckinkfit::get_laser_scan(std::vector<Cpoint> laser) { laser_ = std::move(laser); }
+
+// Each fit works in place on its own copy of the scan: the included points are moved to
+// its front once, and every later sweep visits only those.
+double Ckinkfit::one_line_regression(std::vector<Cpoint> laser, double& a, double& b) {
+  const Sincluded in = gather(laser, laser_center_, 0, [](const Cpoint&) { return true; });
+  line_of(in.all, a, b);
+  return mean_error(laser.data(), laser.data() + in.n, a, b);
+}
+
+double Ckinkfit::two_lines_regression(std::vector<Cpoint> laser, double& a1, double& b1, double& a2,
+                                      double& b2) {
+  const Sincluded in =
+      gather(laser, laser_center_, laser.size() / 2, [](const Cpoint&) { return true; });
+  return fit_two_lines(laser.data(), in, max_iteration_, threshold_, a1, b1, a2, b2);
 }
 
 Ckinkfit::linear_regression_result Ckinkfit::linear_regression(std::vector<Cpoint> laser,
@@ -258,19 +346,19 @@ Ckinkfit::linear_regression_result Ckinkfit::linear_regression(std::vector<Cpoin
   double b2 = 0.0;
   double error_total = kInitialErrorTotal;
 
-  std::vector<Cpoint> laser_good;
-  laser_good.reserve(laser.size());
-  for (const Cpoint& p : laser) {
-    if (p.y < kMaxRangeY) laser_good.push_back(p);
-  }
-  if (laser_good.empty()) return Line_unknown;
+  const auto in_range = [](const Cpoint& p) { return p.y < kMaxRangeY; };
+  std::size_t n_good = 0;
+  for (const Cpoint& p : laser) n_good += in_range(p) ? 1 : 0;
+  if (n_good == 0) return Line_unknown;
+  // The two-line fit starts from the halves of the points in range.
+  const Sincluded in = gather(laser, laser_center_, n_good / 2, in_range);
 
   double a = 0.0;
   double b = 0.0;
-  const double error_1line = fit_line(laser_good, laser_center_, a, b);
+  line_of(in.all, a, b);
+  const double error_1line = mean_error(laser.data(), laser.data() + in.n, a, b);
   if (error_1line > get_std_laser_noise()) {
-    // The last use of the kept points: the two-line fit takes them over.
-    error_total = two_lines_regression(std::move(laser_good), a1, b1, a2, b2);
+    error_total = fit_two_lines(laser.data(), in, max_iteration_, threshold_, a1, b1, a2, b2);
   }
 
   if (error_total > error_1line) {
