@@ -76,7 +76,7 @@ void check_sparse(const assignment::CostMatrix& cost) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzInput in(data, size);
+  Fuzz_input in(data, size);
   const size_t rows = in.below(7), cols = in.below(7);
   assignment::CostMatrix cost(rows, cols);
   bool huge = false;

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <limits>
 
-class FuzzInput {
+class Fuzz_input {
  public:
-  FuzzInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  Fuzz_input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
   bool empty() const { return pos_ >= size_; }
   size_t remaining() const { return size_ - pos_; }

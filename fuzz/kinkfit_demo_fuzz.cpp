@@ -11,11 +11,11 @@
 
 namespace {
 
-struct MemoryStream {
+struct Memory_stream {
   char* data = nullptr;
   size_t size = 0;
   std::FILE* f = open_memstream(&data, &size);
-  ~MemoryStream() {
+  ~Memory_stream() {
     if (f) std::fclose(f);
     std::free(data);
   }
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::FILE* in = size ? fmemopen(const_cast<uint8_t*>(data), size, "r")
                        : fmemopen(const_cast<char*>(&kNothing), 1, "r");
   if (!in) return 0;
-  MemoryStream out, err;
+  Memory_stream out, err;
   if (!out.f || !err.f) {
     std::fclose(in);
     return 0;

@@ -11,7 +11,7 @@ constexpr size_t kMaxPoints = 400;  // a long laser sweep; keeps each run short
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzInput in(data, size);
+  Fuzz_input in(data, size);
   const double noise = in.byte() & 1 ? in.number() : 0.05;
   std::vector<Cpoint> scan;
   double x = 0.0, y = 0.0;

@@ -7,7 +7,7 @@ import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# Selectors of FuzzInput::number (see fuzz_input.h).
+# Selectors of Fuzz_input::number (see fuzz_input.h).
 NAN, INF, NINF, DMAX, NDMAX, HUGE, DENORM, TINY, ZERO, NZERO, ONE, FOUR, HUNDRED, PREV = range(14)
 MM = 17  # followed by a signed 16-bit value in thousandths
 

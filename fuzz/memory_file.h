@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <string>
 
-class MemoryFile {
+class Memory_file {
  public:
-  MemoryFile()
+  Memory_file()
       : fd_(memfd_create("fuzz_input", 0)), path_("/proc/self/fd/" + std::to_string(fd_)) {}
-  ~MemoryFile() {
+  ~Memory_file() {
     if (fd_ >= 0) close(fd_);
   }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
+  Memory_file(const Memory_file&) = delete;
+  Memory_file& operator=(const Memory_file&) = delete;
 
   // Replaces the contents; the path then names exactly these bytes.
   const std::string& hold(const uint8_t* data, size_t size) {

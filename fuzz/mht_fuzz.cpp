@@ -53,7 +53,7 @@ void check_output(Cmht& mht) {
 // Thousands of births in one scan, carried forward and dropped in the next, round after
 // round: the id counter runs past its restart, optionally with one person standing
 // still and tracked across it.
-void id_burst(FuzzInput& in, Cmht& mht, double& time) {
+void id_burst(Fuzz_input& in, Cmht& mht, double& time) {
   // The births must die in the next scan, or every later scan gates against thousands.
   mht.set_threshold_no_deteccion(0.5);
   mht.set_parameters_for_new_tracks(false);
@@ -83,7 +83,7 @@ void id_burst(FuzzInput& in, Cmht& mht, double& time) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzInput in(data, size);
+  Fuzz_input in(data, size);
   Serial_check serials;
   g_serials = &serials;
   Cmht mht;

@@ -19,7 +19,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static MemoryFile file;
+  static Memory_file file;
   const std::string& path = file.hold(data + 1, size - 1);
   try {
     switch (data[0] % 3) {

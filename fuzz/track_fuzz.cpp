@@ -12,13 +12,13 @@ namespace {
 constexpr int kTracks = 3;
 constexpr int kMaxOps = 600;
 
-Spoint point(FuzzInput& in) {
+Spoint point(Fuzz_input& in) {
   const double x = in.number();
   const double y = in.number(x);
   return Spoint(x, y, in.number());
 }
 
-Spose_cov pose(FuzzInput& in) {
+Spose_cov pose(Fuzz_input& in) {
   const double x = in.number();
   const double y = in.number(x);
   const double cxx = in.number(1.0);
@@ -29,7 +29,7 @@ Spose_cov pose(FuzzInput& in) {
 }
 
 // Mostly the four sensors, sometimes any other int.
-Ctrack::detection_type type(FuzzInput& in) {
+Ctrack::detection_type type(Fuzz_input& in) {
   const uint8_t b = in.byte();
   return static_cast<Ctrack::detection_type>(b < 240 ? b % 4 : static_cast<int32_t>(in.u32()));
 }
@@ -51,7 +51,7 @@ void read_everything(Ctrack& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzInput in(data, size);
+  Fuzz_input in(data, size);
   std::unique_ptr<Ctrack> tracks[kTracks];
   for (int i = 0; i < kTracks; ++i)
     tracks[i] = std::make_unique<Ctrack>(static_cast<int32_t>(in.u32()));

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-CrowdSimulator::CrowdSimulator(const CrowdOptions& options) : opt_(options), rng_(options.seed) {
+Crowd_simulator::Crowd_simulator(const Crowd_options& options) : opt_(options), rng_(options.seed) {
   // Start steady rather than empty, so the warm-up is about the tracker, not the crowd.
   const int initial = static_cast<int>(std::lround(opt_.mean_people));
   std::uniform_real_distribution<double> in_scene(0.0, opt_.side);
@@ -14,7 +14,7 @@ CrowdSimulator::CrowdSimulator(const CrowdOptions& options) : opt_(options), rng
   }
 }
 
-void CrowdSimulator::spawn() {
+void Crowd_simulator::spawn() {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::uniform_real_distribution<double> speed(0.8, 1.6);  // m/s, walking
   // Enter on a random edge and head for a random point of the opposite edge.
@@ -40,7 +40,7 @@ void CrowdSimulator::spawn() {
   people_.push_back({next_person_++, x0, y0, v * std::cos(heading), v * std::sin(heading)});
 }
 
-const std::vector<CrowdDetection>& CrowdSimulator::next_scan() {
+const std::vector<Crowd_detection>& Crowd_simulator::next_scan() {
   time_ += opt_.scan_period;
   std::uniform_real_distribution<double> unit(0.0, 1.0);
 
@@ -83,8 +83,8 @@ const std::vector<CrowdDetection>& CrowdSimulator::next_scan() {
     const double ok = unit(rng_) * opt_.side;
     // Anywhere in the batch, the first place included (whose time stamp the tracker reads).
     const size_t at = static_cast<size_t>(unit(rng_) * (scan_.size() + 1)) % (scan_.size() + 1);
-    const CrowdDetection d =
-        unit(rng_) < 0.5 ? CrowdDetection{b, ok, -1} : CrowdDetection{ok, b, -1};
+    const Crowd_detection d =
+        unit(rng_) < 0.5 ? Crowd_detection{b, ok, -1} : Crowd_detection{ok, b, -1};
     scan_.insert(scan_.begin() + static_cast<std::ptrdiff_t>(at), d);
   }
   return scan_;

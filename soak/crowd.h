@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-struct CrowdOptions {
+struct Crowd_options {
   double side = 20.0;              // m, the scene is [0, side]^2
   double mean_people = 8.0;        // people in the scene once it is steady
   double scan_period = 0.1;        // s
@@ -20,18 +20,18 @@ struct CrowdOptions {
   std::uint64_t seed = 1;
 };
 
-struct CrowdDetection {
+struct Crowd_detection {
   double x;
   double y;
   int person;  // -1 for clutter and broken detections
 };
 
-class CrowdSimulator {
+class Crowd_simulator {
  public:
-  explicit CrowdSimulator(const CrowdOptions& options);
+  explicit Crowd_simulator(const Crowd_options& options);
 
   // Advances one scan period and returns that scan's detections.
-  const std::vector<CrowdDetection>& next_scan();
+  const std::vector<Crowd_detection>& next_scan();
 
   double time() const { return time_; }
   std::size_t people_present() const { return people_.size(); }
@@ -45,10 +45,10 @@ class CrowdSimulator {
 
   void spawn();
 
-  CrowdOptions opt_;
+  Crowd_options opt_;
   std::mt19937_64 rng_;
   std::vector<Person> people_;
-  std::vector<CrowdDetection> scan_;
+  std::vector<Crowd_detection> scan_;
   double time_ = 0.0;
   int next_person_ = 0;
 };

@@ -115,10 +115,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  CrowdOptions crowd_options;
+  Crowd_options crowd_options;
   crowd_options.seed = opt.seed;
   crowd_options.mean_people = opt.people;
-  CrowdSimulator crowd(crowd_options);
+  Crowd_simulator crowd(crowd_options);
 
   Cmht mht;
   mht.set_console_output(false);
@@ -139,9 +139,9 @@ int main(int argc, char** argv) {
               "confirmed", "mean_conf", "max_conf", "live", "mean_live", "max_live", "restarts",
               "rss_kib");
   for (std::uint64_t u = 1; u <= opt.updates; ++u) {
-    const std::vector<CrowdDetection>& scan = crowd.next_scan();
+    const std::vector<Crowd_detection>& scan = crowd.next_scan();
     batch.clear();
-    for (const CrowdDetection& d : scan) batch.emplace_back(d.x, d.y, crowd.time(), 0, 1.0);
+    for (const Crowd_detection& d : scan) batch.emplace_back(d.x, d.y, crowd.time(), 0, 1.0);
     detections += batch.size();
     if (batch.empty()) {
       // Both ways of handing in a scan without detections.

@@ -33,9 +33,9 @@ class Groups {
 // Maximum-weight matching of one connected group by successive shortest augmenting paths
 // (costs -weight) with Johnson potentials, stopping when no path gains. Nodes: 0 the source,
 // rows 1..rows, columns after them, then the sink.
-class Group_solver {
+class GroupSolver {
  public:
-  Group_solver(std::size_t rows, std::size_t cols, const std::vector<WeightedPair>& pairs)
+  GroupSolver(std::size_t rows, std::size_t cols, const std::vector<WeightedPair>& pairs)
       : rows_(rows),
         cols_(cols),
         adjacency_(rows),
@@ -194,7 +194,7 @@ std::vector<std::size_t> solve_sparse_matching(std::size_t rows, std::size_t col
   std::vector<std::size_t> result(rows, kUnassigned);
   for (const Group& g : group_list) {
     const std::vector<std::size_t> matched =
-        Group_solver(g.rows.size(), g.cols.size(), g.pairs).solve();
+        GroupSolver(g.rows.size(), g.cols.size(), g.pairs).solve();
     for (std::size_t r = 0; r < matched.size(); ++r)
       if (matched[r] != std::numeric_limits<std::size_t>::max())
         result[g.rows[r]] = g.cols[matched[r]];

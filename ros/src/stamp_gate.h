@@ -6,7 +6,7 @@
 // runs on the time of arrival; a message without a stamp among stamped ones is dropped, so
 // that its arrival time cannot make the next stamped message look like a jump back.
 
-class Stamp_gate {
+class StampGate {
  public:
   enum class Verdict {
     kTake,           // in order
@@ -15,7 +15,7 @@ class Stamp_gate {
     kRestart,        // older by more than the tolerance: take it on a fresh tracker
   };
 
-  explicit Stamp_gate(double tolerance) : tolerance_(tolerance) {}
+  explicit StampGate(double tolerance) : tolerance_(tolerance) {}
 
   // `stamp` 0 stands for a message without a stamp, which is timed by `arrival`. Sets
   // `time` to the scan time for kTake and kRestart.

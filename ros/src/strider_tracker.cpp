@@ -86,7 +86,7 @@ class StriderTrackerNode {
     if (!problem.empty()) throw std::invalid_argument("parameters: " + problem);
     double tolerance = kDefaultStampTolerance;
     strider_ros::read_param(pnh_, "stamp_tolerance", {0.0, kInf, false}, tolerance);
-    stamps_ = Stamp_gate(tolerance);
+    stamps_ = StampGate(tolerance);
     reset_tracker();
     tracks_pub_ = nh.advertise<geometry_msgs::PoseArray>("tracks", 10);
     states_pub_ = nh.advertise<sensor_msgs::PointCloud>("track_states", 10);
@@ -119,23 +119,23 @@ class StriderTrackerNode {
     const double last = stamps_.last();
     double t = 0.0;
     switch (stamps_.check(stamp.toSec(), arrival.toSec(), t)) {
-      case Stamp_gate::Verdict::kDropOld:
+      case StampGate::Verdict::kDropOld:
         ROS_WARN_THROTTLE(5.0,
                           "dropped a detection message stamped %.3f s, %.3f s before the previous "
                           "one (a jump back of more than ~stamp_tolerance restarts the tracker)",
                           stamp.toSec(), last - stamp.toSec());
         return;
-      case Stamp_gate::Verdict::kDropUnstamped:
+      case StampGate::Verdict::kDropUnstamped:
         ROS_WARN_THROTTLE(5.0,
                           "dropped a detection message without a header stamp among stamped "
                           "ones");
         return;
-      case Stamp_gate::Verdict::kRestart:
+      case StampGate::Verdict::kRestart:
         // A looping bag or a restarted simulation: old tracks would be propagated backwards.
         ROS_WARN("detection time went back from %.3f to %.3f s; restarting the tracker", last, t);
         reset_tracker();
         break;
-      case Stamp_gate::Verdict::kTake:
+      case StampGate::Verdict::kTake:
         break;
     }
     if (stamp.isZero()) {
@@ -281,7 +281,7 @@ class StriderTrackerNode {
   ros::NodeHandle pnh_;
   std::vector<SetParam> params_;
   std::unique_ptr<Cmht> tracker_;
-  Stamp_gate stamps_{kDefaultStampTolerance};
+  StampGate stamps_{kDefaultStampTolerance};
   Ctrack_serials serials_;
   std::set<int> shown_ids_;
   ros::Publisher tracks_pub_, states_pub_, markers_pub_;

@@ -57,13 +57,13 @@ constexpr double kPause = 1.0;
 // Updates whose full report and confirmed tracks are kept in the reference as text.
 const int kDumpedUpdates[] = {1, 2, 60, 1000, 2500, 3600, kUpdates};
 
-struct Sperson {
+struct Person {
   double x, y, vx, vy;
 };
 
-class Cscenario {
+class Scenario {
  public:
-  Cscenario() : rng_(20240611) {}
+  Scenario() : rng_(20240611) {}
 
   // The next batch and its time stamp.
   void next(int update, std::vector<Sdetection>& batch, double& time) {
@@ -73,7 +73,7 @@ class Cscenario {
     move_people();
     batch.clear();
     if (update % kEmptyScanEvery == 0) return;
-    for (const Sperson& p : people_) {
+    for (const Person& p : people_) {
       if (rng_.chance(kMissChance)) continue;
       batch.emplace_back(p.x + rng_.uniform(-kNoise, kNoise), p.y + rng_.uniform(-kNoise, kNoise),
                          time_, 0, 1.0);
@@ -90,8 +90,8 @@ class Cscenario {
  private:
   void move_people() {
     const double dt = kScanPeriod;
-    std::vector<Sperson> staying;
-    for (Sperson p : people_) {
+    std::vector<Person> staying;
+    for (Person p : people_) {
       p.x += p.vx * dt;
       p.y += p.vy * dt;
       if (p.x >= 0.0 && p.x <= kRoom && p.y >= 0.0 && p.y <= kRoom) staying.push_back(p);
@@ -101,7 +101,7 @@ class Cscenario {
   }
 
   // From a point of one wall towards a point of the opposite wall.
-  Sperson entering() {
+  Person entering() {
     const double a = rng_.uniform(0.5, kRoom - 0.5);
     const double b = rng_.uniform(0.5, kRoom - 0.5);
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -138,7 +138,7 @@ class Cscenario {
 
   Crng rng_;
   double time_ = 0.0;
-  std::vector<Sperson> people_;
+  std::vector<Person> people_;
 };
 
 // Settings changed during the run, so that the forwarding to live tracks and to new
@@ -168,7 +168,7 @@ void adjust_joint(Cmht& mht, int update) {
 // ---------------------------------------------------------------------------------------
 // Recording what an update did.
 
-struct Cfnv1a {
+struct Fnv1a {
   std::uint64_t h = 0xcbf29ce484222325ULL;
   void add(const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -184,7 +184,7 @@ struct Cfnv1a {
 };
 
 std::uint64_t tracks_hash(const std::vector<Strack>& tracks) {
-  Cfnv1a f;
+  Fnv1a f;
   for (const Strack& t : tracks) {
     for (double v : {t.x, t.y, t.time_stamp, t.theta, t.v, t.w, t.cov_xx, t.cov_yy, t.cov_xy})
       f.add(v);
@@ -206,29 +206,29 @@ std::string tracks_text(const std::vector<Strack>& tracks) {
   return text;
 }
 
-struct Supdate_record {
+struct Update_record {
   std::uint64_t output_hash = 0;
   std::uint64_t tracks_hash = 0;
   std::size_t confirmed = 0;
 };
 
-struct Sreplay {
-  std::vector<Supdate_record> updates;       // by update, from 0
+struct Replay_run {
+  std::vector<Update_record> updates;        // by update, from 0
   std::map<int, std::string> dumped_output;  // by update number, from 1
   std::map<int, std::string> dumped_tracks;
 };
 
 // Sends stdout (the stdio buffer and the stream alike) to a temporary file while alive.
-class Cstdout_capture {
+class Stdout_capture {
  public:
-  Cstdout_capture() {
+  Stdout_capture() {
     std::fflush(stdout);
     std::cout.flush();
     file_ = std::tmpfile();
     saved_ = dup(STDOUT_FILENO);
     if (file_ != nullptr && saved_ >= 0) ok_ = dup2(fileno(file_), STDOUT_FILENO) >= 0;
   }
-  ~Cstdout_capture() {
+  ~Stdout_capture() {
     std::fflush(stdout);
     std::cout.flush();
     if (saved_ >= 0) {
@@ -268,12 +268,12 @@ bool dumped(int update) {
   return false;
 }
 
-Sreplay run_scenario(void (*adjust_settings)(Cmht&, int)) {
-  Sreplay replay;
-  Cscenario scenario;
+Replay_run run_scenario(void (*adjust_settings)(Cmht&, int)) {
+  Replay_run replay;
+  Scenario scenario;
   Cmht mht;
   std::vector<Sdetection> batch;
-  Cstdout_capture capture;
+  Stdout_capture capture;
   EXPECT_TRUE(capture.ok());
   for (int update = 1; update <= kUpdates; ++update) {
     double time = 0.0;
@@ -282,8 +282,8 @@ Sreplay run_scenario(void (*adjust_settings)(Cmht&, int)) {
     mht.mht_update(batch);
     const std::string output = capture.take();
     const std::vector<Strack>& tracks = mht.get_persons_mht();
-    Supdate_record record;
-    Cfnv1a f;
+    Update_record record;
+    Fnv1a f;
     f.add(output.data(), output.size());
     record.output_hash = f.h;
     record.tracks_hash = tracks_hash(tracks);
@@ -302,12 +302,12 @@ Sreplay run_scenario(void (*adjust_settings)(Cmht&, int)) {
 // <confirmed>", then for each dumped update its output and its tracks as byte counts
 // followed by the raw bytes.
 
-bool write_reference(const Sreplay& replay, const std::string& path) {
+bool write_reference(const Replay_run& replay, const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   out << "replay " << replay.updates.size() << "\n";
   char line[128];
   for (std::size_t i = 0; i < replay.updates.size(); ++i) {
-    const Supdate_record& r = replay.updates[i];
+    const Update_record& r = replay.updates[i];
     std::snprintf(line, sizeof line, "%zu %016" PRIx64 " %016" PRIx64 " %zu\n", i + 1,
                   r.output_hash, r.tracks_hash, r.confirmed);
     out << line;
@@ -321,7 +321,7 @@ bool write_reference(const Sreplay& replay, const std::string& path) {
   return static_cast<bool>(out);
 }
 
-bool read_reference(const std::string& path, Sreplay& replay) {
+bool read_reference(const std::string& path, Replay_run& replay) {
   std::ifstream in(path, std::ios::binary);
   std::string word;
   std::size_t count = 0;
@@ -329,7 +329,7 @@ bool read_reference(const std::string& path, Sreplay& replay) {
   for (std::size_t i = 0; i < count; ++i) {
     std::size_t update = 0;
     std::string out_hash, tracks_hash;
-    Supdate_record r;
+    Update_record r;
     if (!(in >> update >> out_hash >> tracks_hash >> r.confirmed) || update != i + 1) return false;
     r.output_hash = std::strtoull(out_hash.c_str(), nullptr, 16);
     r.tracks_hash = std::strtoull(tracks_hash.c_str(), nullptr, 16);
@@ -354,19 +354,19 @@ std::string reference_path(const std::string& name) {
   return here.substr(0, here.find_last_of('/') + 1) + "data/" + name;
 }
 
-void check_against_reference(const Sreplay& actual, const std::string& reference) {
+void check_against_reference(const Replay_run& actual, const std::string& reference) {
   ASSERT_EQ(actual.updates.size(), static_cast<std::size_t>(kUpdates));
 
   if (const char* record_to = std::getenv("STRIDER_RECORD_REPLAY")) {
     ASSERT_TRUE(write_reference(actual, record_to)) << "cannot write " << record_to;
     std::size_t confirmed = 0;
-    for (const Supdate_record& r : actual.updates) confirmed += r.confirmed;
+    for (const Update_record& r : actual.updates) confirmed += r.confirmed;
     std::printf("recorded %zu updates (%zu confirmed-track reports) to %s\n", actual.updates.size(),
                 confirmed, record_to);
     return;
   }
 
-  Sreplay expected;
+  Replay_run expected;
   ASSERT_TRUE(read_reference(reference, expected)) << "cannot read " << reference;
   ASSERT_EQ(expected.updates.size(), actual.updates.size());
 
@@ -380,8 +380,8 @@ void check_against_reference(const Sreplay& actual, const std::string& reference
   int mismatches = 0;
   int first = 0;
   for (std::size_t i = 0; i < expected.updates.size(); ++i) {
-    const Supdate_record& e = expected.updates[i];
-    const Supdate_record& a = actual.updates[i];
+    const Update_record& e = expected.updates[i];
+    const Update_record& a = actual.updates[i];
     if (e.output_hash == a.output_hash && e.tracks_hash == a.tracks_hash &&
         e.confirmed == a.confirmed)
       continue;
