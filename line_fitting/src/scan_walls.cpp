@@ -74,23 +74,33 @@ class Frame {
   double sx_ = 0.0, sy_ = 0.0;
 };
 
-// Total least-squares line of pts[first, last): centroid and principal direction.
-Line principal_line(const std::vector<Cpoint>& pts, std::size_t first, std::size_t last) {
+// Running sums of x, y, xx, yy, xy over the points before each index: any piece's
+// total least-squares line then costs the same, however long the piece.
+constexpr std::size_t kMoments = 5;
+
+void running_sums(const std::vector<Cpoint>& pts, std::vector<double>& sums) {
+  sums.assign((pts.size() + 1) * kMoments, 0.0);
+  for (std::size_t k = 0; k < pts.size(); ++k) {
+    const double* before = &sums[k * kMoments];
+    double* after = &sums[(k + 1) * kMoments];
+    const Cpoint& p = pts[k];
+    after[0] = before[0] + p.x;
+    after[1] = before[1] + p.y;
+    after[2] = before[2] + p.x * p.x;
+    after[3] = before[3] + p.y * p.y;
+    after[4] = before[4] + p.x * p.y;
+  }
+}
+
+// Total least-squares line of the points [first, last): centroid and principal direction.
+Line principal_line(const std::vector<double>& sums, std::size_t first, std::size_t last) {
+  const double* a = &sums[first * kMoments];
+  const double* b = &sums[last * kMoments];
   const double n = static_cast<double>(last - first);
-  double mx = 0.0, my = 0.0;
-  for (std::size_t i = first; i < last; ++i) {
-    mx += pts[i].x;
-    my += pts[i].y;
-  }
-  mx /= n;
-  my /= n;
-  double sxx = 0.0, syy = 0.0, sxy = 0.0;
-  for (std::size_t i = first; i < last; ++i) {
-    const double dx = pts[i].x - mx, dy = pts[i].y - my;
-    sxx += dx * dx;
-    syy += dy * dy;
-    sxy += dx * dy;
-  }
+  const double mx = (b[0] - a[0]) / n, my = (b[1] - a[1]) / n;
+  const double sxx = (b[2] - a[2]) - n * mx * mx;
+  const double syy = (b[3] - a[3]) - n * my * my;
+  const double sxy = (b[4] - a[4]) - n * mx * my;
   const double theta = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
   return {mx, my, std::cos(theta), std::sin(theta)};
 }
@@ -263,15 +273,35 @@ Cscan_walls::Cscan_walls(const Sscan_walls_params& p) : params_(p), fitter_(p.fi
 const Sscan_walls& Cscan_walls::extract(const std::vector<double>& ranges, double angle_min,
                                         double angle_increment, double range_max) {
   points_.clear();
+  range_.clear();
   beam_angle_.clear();
   beam_.clear();
+  beam_step_ = 0.0;
   if (std::isfinite(angle_min) && std::isfinite(angle_increment)) {
+    // A scanner's beams keep their bearings from scan to scan: their directions are kept too.
+    if (angle_min != table_min_ || angle_increment != table_increment_ ||
+        ranges.size() != beam_cos_.size()) {
+      table_min_ = angle_min;
+      table_increment_ = angle_increment;
+      beam_cos_.resize(ranges.size());
+      beam_sin_.resize(ranges.size());
+      for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const double a = angle_min + static_cast<double>(i) * angle_increment;
+        beam_cos_[i] = std::cos(a);
+        beam_sin_[i] = std::sin(a);
+      }
+    }
+    beam_step_ = std::abs(angle_increment);
+    points_.reserve(ranges.size());
+    range_.reserve(ranges.size());
+    beam_angle_.reserve(ranges.size());
+    beam_.reserve(ranges.size());
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       const double r = ranges[i];
       if (!std::isfinite(r) || r < params_.min_range || !(r < range_max)) continue;
-      const double a = angle_min + static_cast<double>(i) * angle_increment;
-      points_.emplace_back(r * std::cos(a), r * std::sin(a));
-      beam_angle_.push_back(a);
+      points_.emplace_back(r * beam_cos_[i], r * beam_sin_[i]);
+      range_.push_back(r);
+      beam_angle_.push_back(angle_min + static_cast<double>(i) * angle_increment);
       beam_.push_back(static_cast<int>(i));
     }
   }
@@ -281,13 +311,16 @@ const Sscan_walls& Cscan_walls::extract(const std::vector<double>& ranges, doubl
 
 const Sscan_walls& Cscan_walls::extract(const std::vector<Cpoint>& points) {
   points_.clear();
+  range_.clear();
   beam_angle_.clear();
   beam_.clear();
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Cpoint& p = points[i];
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-    if (std::hypot(p.x, p.y) < params_.min_range) continue;
+    const double r = std::sqrt(p.x * p.x + p.y * p.y);
+    if (!(r >= params_.min_range) || !std::isfinite(r)) continue;
     points_.push_back(p);
+    range_.push_back(r);
     beam_angle_.push_back(std::atan2(p.y, p.x));
     beam_.push_back(static_cast<int>(i));
   }
@@ -295,17 +328,22 @@ const Sscan_walls& Cscan_walls::extract(const std::vector<Cpoint>& points) {
   return result_;
 }
 
-bool Cscan_walls::joins(std::size_t i, std::size_t j) const {
+bool Cscan_walls::joins(std::size_t i, std::size_t j) {
   const Sscan_walls_params& p = params_;
   if (beam_[j] - beam_[i] - 1 > p.max_missing_beams) return false;
-  const double step = std::abs(std::remainder(beam_angle_[j] - beam_angle_[i], 2.0 * kPi));
-  if (step >= p.jump_angle) return false;
-  const Cpoint& a = points_[i];
-  const Cpoint& b = points_[j];
-  const double r = std::min(std::hypot(a.x, a.y), std::hypot(b.x, b.y));
-  const double limit =
-      r * std::sin(step) / std::sin(p.jump_angle - step) + kNoiseSigmas * p.range_noise;
-  return std::hypot(b.x - a.x, b.y - a.y) <= limit;
+  // Ranges come with one step between beams; ordered points only with their bearings.
+  double step = beam_step_ > 0.0 ? beam_step_ * (beam_[j] - beam_[i])
+                                 : std::abs(beam_angle_[j] - beam_angle_[i]);
+  if (step > kPi) step = std::abs(std::remainder(step, 2.0 * kPi));
+  if (!(step < p.jump_angle)) return false;
+  // Neighbouring beams of one scan share their step: the ratio is worked out once.
+  if (step != jump_step_) {
+    jump_step_ = step;
+    jump_ratio_ = std::sin(step) / std::sin(p.jump_angle - step);
+  }
+  const double limit = std::min(range_[i], range_[j]) * jump_ratio_ + kNoiseSigmas * p.range_noise;
+  const double dx = points_[j].x - points_[i].x, dy = points_[j].y - points_[i].y;
+  return dx * dx + dy * dy <= limit * limit;
 }
 
 void Cscan_walls::run() {
@@ -314,6 +352,8 @@ void Cscan_walls::run() {
   const std::vector<Cpoint>& pts = points_;
   const std::size_t n = pts.size();
   const Sscan_walls_params& p = params_;
+  running_sums(pts, sums_);
+  jump_step_ = -1.0;
 
   // 1. Contours: cut where consecutive returns jump apart or too many beams are missing.
   std::vector<std::size_t> cuts{0};
@@ -362,9 +402,9 @@ void Cscan_walls::run() {
   for (const Piece& piece : pieces) {
     if (!merged.empty() && merged.back().contour == piece.contour) {
       const Piece& prev = merged.back();
-      const Line both = principal_line(pts, prev.first, piece.last);
-      const Line l1 = principal_line(pts, prev.first, prev.last);
-      const Line l2 = principal_line(pts, piece.first, piece.last);
+      const Line both = principal_line(sums_, prev.first, piece.last);
+      const Line l1 = principal_line(sums_, prev.first, prev.last);
+      const Line l2 = principal_line(sums_, piece.first, piece.last);
       std::size_t at = 0;
       if (piece.last - piece.first >= 2 && prev.last - prev.first >= 2 &&
           angle_between(l1.dx, l1.dy, l2.dx, l2.dy) < p.merge_angle &&
@@ -396,7 +436,7 @@ void Cscan_walls::run() {
   std::vector<Line> piece_line;
   piece_line.reserve(merged.size());
   for (std::size_t q = 0; q < merged.size(); ++q) {
-    piece_line.push_back(principal_line(pts, merged[q].first, merged[q].last));
+    piece_line.push_back(principal_line(sums_, merged[q].first, merged[q].last));
     for (std::size_t k = merged[q].first; k < merged[q].last; ++k)
       if (owner_[k] == kNoPiece) owner_[k] = q;
   }
@@ -415,7 +455,7 @@ void Cscan_walls::run() {
     while (piece.first < piece.last && claimed_[piece.first]) ++piece.first;
     while (piece.last > piece.first && claimed_[piece.last - 1]) --piece.last;
     if (piece.last - piece.first < static_cast<std::size_t>(p.min_points)) continue;
-    const Line guess = principal_line(pts, piece.first, piece.last);
+    const Line guess = principal_line(sums_, piece.first, piece.last);
     const auto first = pts.begin() + static_cast<std::ptrdiff_t>(piece.first);
     const auto last = pts.begin() + static_cast<std::ptrdiff_t>(piece.last);
     const Frame frame(guess.px, guess.py, guess.dx, guess.dy, first, last);

@@ -68,15 +68,23 @@ class Cscan_walls {
  private:
   void run();
   // Returns i < j are neighbours on one surface: few beams apart and no range jump.
-  bool joins(std::size_t i, std::size_t j) const;
+  bool joins(std::size_t i, std::size_t j);
 
   Sscan_walls_params params_;
   Ckinkfit fitter_;
   std::vector<Cpoint> points_;
+  std::vector<double> range_;       // range of each valid return, m
   std::vector<double> beam_angle_;  // bearing of each valid return, radians
   std::vector<int> beam_;           // beam index of each valid return
   std::vector<std::size_t> order_;  // pieces, longest first
   std::vector<char> claimed_;       // returns taken by a wall already
   std::vector<std::size_t> owner_;  // the piece each return was split into
+  std::vector<double> sums_;        // running moments of the returns
+  double jump_step_ = -1.0;         // the last angular step seen by joins() and its ratio
+  double jump_ratio_ = 0.0;
+  double beam_step_ = 0.0;  // the angular step of ranges, 0 for points
+  // Beam directions of the last scan geometry.
+  double table_min_ = 0.0, table_increment_ = 0.0;
+  std::vector<double> beam_cos_, beam_sin_;
   Sscan_walls result_;
 };
