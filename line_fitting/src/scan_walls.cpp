@@ -449,7 +449,11 @@ void Cscan_walls::run() {
       const double d = line.distance(pts[k]);
       if (!(d <= p.inlier_distance)) return false;
       const std::size_t o = owner_[k];
-      return o == kNoPiece || o == q || d <= piece_line[o].distance(pts[k]);
+      // A piece barely long enough for a wall may still straddle a corner: its line does
+      // not hold its returns back.
+      const bool weak = o == kNoPiece || merged[o].last - merged[o].first <
+                                             2 * static_cast<std::size_t>(p.min_points);
+      return weak || o == q || d <= piece_line[o].distance(pts[k]);
     };
     // What longer walls grew over is theirs; growth reaches a piece only from its ends.
     while (piece.first < piece.last && claimed_[piece.first]) ++piece.first;

@@ -13,9 +13,9 @@ struct Sscan_walls_params {
   double range_noise = 0.01;
   // Jump threshold: consecutive returns are one surface while their distance is below the
   // distance a surface seen at this grazing angle (radians) would give, plus 3 range_noise.
-  double jump_angle = 0.1396263401595464;  // 8 degrees
+  double jump_angle = 0.1745329251994330;  // 10 degrees
   // More missing beams than this in a row cut the scan even when the jump is small.
-  int max_missing_beams = 2;
+  int max_missing_beams = 0;
   // A piece whose farthest point lies further than this (m) from its chord is split there.
   double split_distance = 0.04;
   // Points nearer than this (m) to a fitted line are its inliers.

@@ -213,7 +213,8 @@ TEST(ScanWalls, RoomAtEveryOrientation) {
   }
 }
 
-// A run of no-returns across a wall cuts it; a few missing beams do not.
+// A run of no-returns across a wall cuts it; fewer missing beams than max_missing_beams do
+// not.
 TEST(ScanWalls, NoReturnRunCutsTheWall) {
   const std::vector<Wall> walls = room();
   Noise noise;
@@ -227,7 +228,9 @@ TEST(ScanWalls, NoReturnRunCutsTheWall) {
   // Two missing beams inside the right wall.
   c.ranges[150] = kNaN;
   c.ranges[151] = 0.0;
-  Cscan_walls front;
+  Sscan_walls_params params;
+  params.max_missing_beams = 2;
+  Cscan_walls front(params);
   const Sscan_walls& found = front.extract(c.ranges, kAngleMin, kIncrement, kRangeMax);
   c.wall[150] = c.wall[151] = c.wall[149];  // expected: the right wall stays whole
   expect_walls(found, walls, visible_walls(c, walls, 20), 0.025);

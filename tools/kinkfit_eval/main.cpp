@@ -81,7 +81,7 @@ Log_result evaluate(const std::vector<Laser_scan>& scans, const Sscan_walls_para
       const double r = s.ranges[b];
       if (!std::isfinite(r) || r < 0.05 || r >= s.range_max) continue;
       const double a = s.angle_min + static_cast<double>(b) * s.angle_increment;
-      pts.push_back({r * std::cos(a), r * std::sin(a), static_cast<int>(b)});
+      pts.push_back({r * std::cos(a), r * std::sin(a), static_cast<int>(b), a});
     }
     const std::vector<Ref_segment> lines = reference_lines(pts, ref);
     const std::vector<Ref_corner> corners = reference_corners(lines, ref);

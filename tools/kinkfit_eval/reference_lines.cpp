@@ -67,9 +67,12 @@ std::vector<std::size_t> best_run(const std::vector<Ref_point>& pts, const std::
     if (used[i] || l.distance(pts[i].x, pts[i].y) > s.inlier_distance) continue;
     if (!run.empty()) {
       const Ref_point& prev = pts[run.back()];
+      const double step = std::abs(pts[i].bearing - prev.bearing);
       const double range = std::min(std::hypot(prev.x, prev.y), std::hypot(pts[i].x, pts[i].y));
       const bool far =
-          std::hypot(pts[i].x - prev.x, pts[i].y - prev.y) > s.gap_base + s.gap_per_metre * range;
+          step >= s.jump_angle ||
+          std::hypot(pts[i].x - prev.x, pts[i].y - prev.y) >
+              range * std::sin(step) / std::sin(s.jump_angle - step) + 3.0 * s.range_noise;
       if (pts[i].beam - prev.beam > s.max_beam_gap || far) {
         if (run.size() > best.size()) best = run;
         run.clear();

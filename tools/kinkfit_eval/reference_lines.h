@@ -8,7 +8,8 @@
 
 struct Ref_point {
   double x = 0.0, y = 0.0;
-  int beam = 0;  // beam index, for neighbourhood along the scan
+  int beam = 0;          // beam index, for neighbourhood along the scan
+  double bearing = 0.0;  // rad
 };
 
 struct Ref_segment {
@@ -27,9 +28,12 @@ struct Ref_settings {
   double inlier_distance = 0.03;  // m
   int hypotheses = 300;           // RANSAC draws per line
   int sample_window = 40;         // the second point of a draw lies this many beams away at most
-  int max_beam_gap = 3;           // a run breaks where inliers are more beams apart
-  double gap_base = 0.2;          // m; and where they are farther apart than
-  double gap_per_metre = 0.1;     //   gap_base + gap_per_metre * range
+  // A run breaks where inliers are more beams apart, or farther apart than a surface seen
+  // at the grazing angle jump_angle would put them (plus three range_noise): the usual
+  // range-adaptive breakpoint rule, so that both extractors agree on what one wall is.
+  int max_beam_gap = 1;
+  double jump_angle = 0.1745329251994330;  // rad, 10 degrees
+  double range_noise = 0.01;               // m
   int min_points = 5;
   double min_length = 0.1;  // m
   std::uint64_t seed = 1;
