@@ -1,11 +1,21 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora under corpus/: hand-made inputs in each harness's byte format
-that reach the interesting paths at once (a corner scan, a person confirmed after many
-scans, a track updated and carried forward, ...). Run again after changing a format."""
+"""Writes the fuzz targets' seed corpora, hand-made inputs in each harness's byte format.
+
+They reach the interesting paths at once (a corner scan, a person confirmed after many
+scans, a track updated and carried forward, ...). Run again after changing a format.
+
+Writes OUT/<target>/<seed> for every seed; --out fuzz/corpus replaces the tracked seeds."""
+import argparse
 import os
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+_parser = argparse.ArgumentParser(description=__doc__.splitlines()[0],
+                                  epilog=__doc__.split("\n\n", 1)[1])
+_parser.add_argument("--out", required=True, metavar="DIR",
+                     help="folder to write into, one subfolder per fuzz target (say build/seeds)")
+OUT = _parser.parse_args().out
 
 # Selectors of Fuzz_input::number (see fuzz_input.h).
 NAN, INF, NINF, DMAX, NDMAX, HUGE, DENORM, TINY, ZERO, NZERO, ONE, FOUR, HUNDRED, PREV = range(14)
@@ -26,7 +36,7 @@ def S(sel):
 
 
 def write(target, name, data):
-    d = os.path.join(HERE, "corpus", target)
+    d = os.path.join(OUT, target)
     os.makedirs(d, exist_ok=True)
     with open(os.path.join(d, name), "wb") as f:
         f.write(data)
@@ -48,7 +58,7 @@ write("kinkfit", "flat", scan([(0.1 * i, 2.0) for i in range(1, 21)]))
 write("kinkfit", "excluded_points", scan([(0, 5), (1, 3), (2, 5), (3, 7), (4, S(ONE)), (5, S(FOUR))]))
 write("kinkfit", "all_y_one", scan([(1, S(ONE)), (2, S(ONE)), (3, S(ONE))]))
 write("kinkfit", "single", scan([(2, 3)]))
-write("kinkfit", "specials", scan([(S(NAN), 1), (S(INF), 2), (S(NINF), S(HUGE)), (S(DMAX), S(NDMAX)),
+write("kinkfit", "nonfinite_values", scan([(S(NAN), 1), (S(INF), 2), (S(NINF), S(HUGE)), (S(DMAX), S(NDMAX)),
                                    (S(DENORM), S(TINY)), (S(ZERO), S(NZERO))]))
 write("kinkfit", "duplicates", scan([(1, 2)] * 6 + [(2, 3)] * 6))
 write("kinkfit", "partial", scan([(0.1 * i, 2.0) for i in range(1, 12)] +

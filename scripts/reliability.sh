@@ -40,7 +40,7 @@ if logged "$asan_log" cmake -S "$root" -B "$asan" "${checked_flags[@]}" -DSTRIDE
   # Tests whose process is not ours (Python, ROS wrappers, the outside consumer) load the
   # instrumented libraries into an uninstrumented host: they get the runtime preloaded,
   # and leak checking of the host (Python leaks by design at exit) is off.
-  hosted='^(python_|ros_|install_and_consume)'
+  hosted='^(python_|ros_|install_and_consume|docs_)'
   preload="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   (cd "$asan" && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# consume.sh BUILD_DIR CONSUMER_SRC WORK_DIR CXX
+# consume.sh BUILD_DIR CONSUMER_SRC WORK_DIR CXX EXAMPLE_SRC
 set -euo pipefail
-build=$1 src=$2 work=$3 cxx=$4
+build=$1 src=$2 work=$3 cxx=$4 example=$5
 rm -rf "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" > "$work.install.log" 2>&1 || { cat "$work.install.log"; exit 1; }
@@ -25,3 +25,22 @@ export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 "$cxx" -std=c++17 "$src/main.cpp" -o "$work/consumer-pc" $(pkg-config --cflags --libs strider kinkfit) \
   -Wl,-rpath,"$prefix/lib"
 "$work/consumer-pc"
+
+echo "== the example program, both ways"
+cmake -S "$example" -B "$work/example-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+  > "$work/example.log" 2>&1 && cmake --build "$work/example-build" >> "$work/example.log" 2>&1 ||
+  { cat "$work/example.log"; exit 1; }
+"$work/example-build/track_people" | grep -q "track 2 at" || { echo "example: no second track"; exit 1; }
+# shellcheck disable=SC2046
+"$cxx" -std=c++17 "$example/main.cpp" -o "$work/example-pc" $(pkg-config --cflags --libs strider) \
+  -Wl,-rpath,"$prefix/lib"
+cmp <("$work/example-pc") <("$work/example-build/track_people")
+
+echo "== installed programs find the installed data, also in a moved prefix"
+cp -a "$prefix" "$work/moved"
+for p in "$prefix" "$work/moved"; do
+  "$p/bin/strider_eval" --help | grep -qF "are in $p/share/strider/pedestrians" ||
+    { echo "$p/bin/strider_eval does not use $p/share/strider/pedestrians"; exit 1; }
+done
+env -u STRIDER_DATA "$work/moved/bin/strider_eval" --all > "$work/all.txt" || { cat "$work/all.txt"; exit 1; }
+grep -q "^mean" "$work/all.txt"

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -81,6 +82,15 @@ const std::vector<Bundled_sequence>& bundled_sequences() {
 }
 
 std::string bundled_data_dir() {
-  if (const char* dir = std::getenv("STRIDER_DATA")) return dir;
+  if (const char* dir = std::getenv("STRIDER_DATA"); dir && *dir) return dir;
+  // Installed next to the program, or else (in the build tree) the source tree's.
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed =
+        (program.parent_path() / STRIDER_BIN_TO_DATA).lexically_normal();
+    const std::string probe = bundled_sequences().front().file;
+    if (std::filesystem::is_regular_file(installed / probe, error)) return installed.string();
+  }
   return STRIDER_DATA_DIR;
 }

@@ -37,5 +37,6 @@ struct Bundled_sequence {
   std::string file;
 };
 const std::vector<Bundled_sequence>& bundled_sequences();
-// Folder of the bundled files; STRIDER_DATA overrides the one chosen at build time.
+// Folder of the bundled files: STRIDER_DATA when set and not empty, else the installed copy next to the
+// program, else the source tree's.
 std::string bundled_data_dir();

@@ -179,7 +179,9 @@ void simulate(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run_tool("strider_eval", kUsage.c_str(), [&] {
+  const std::string usage =
+      kUsage + "  the bundled sequences of --all are in " + bundled_data_dir() + "\n";
+  return run_tool("strider_eval", usage.c_str(), [&] {
     const Options options = parse(argc, argv);
     // Every command checks the settings, also those that do not track: a wrong value is
     // refused the same way wherever it is given.

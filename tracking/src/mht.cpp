@@ -190,6 +190,16 @@ void Cmht::mht_update(std::vector<Sdetection>& obs, double time_stamp) {
   mht_update_tracks(obs);
 }
 
+void Cmht::mht_update(const std::vector<Sdetection>& obs) {
+  std::vector<Sdetection> copy = obs;
+  mht_update(copy);
+}
+
+void Cmht::mht_update(const std::vector<Sdetection>& obs, double time_stamp) {
+  std::vector<Sdetection> copy = obs;
+  mht_update(copy, time_stamp);
+}
+
 void Cmht::set_detection_variance(double variance) {
   if (std::isfinite(variance) && variance > 0.0) detection_variance_ = variance;
 }

@@ -31,6 +31,10 @@ class Cmht {
   void mht_update(std::vector<Sdetection>& obs);
   // The same with the scan time given; the detections' time stamps are not read.
   void mht_update(std::vector<Sdetection>& obs, double time_stamp);
+  // The same for a batch the caller cannot hand over, such as a temporary
+  // (mht_update({...}, t)); the tracker works on a copy.
+  void mht_update(const std::vector<Sdetection>& obs);
+  void mht_update(const std::vector<Sdetection>& obs, double time_stamp);
 
   // Confirmed tracks of the latest update.
   std::vector<Strack>& get_persons_mht() { return exit_params_mht_; }

@@ -376,6 +376,38 @@ TEST(CmhtTime, EmptyBatchesStandForOneScanPeriodAfterThePreviousUpdate) {
   EXPECT_DOUBLE_EQ(mht.get_dt(), 0.25);
 }
 
+// A temporary or const batch goes through the const overloads and must track exactly as
+// the same batch handed over as a modifiable vector.
+TEST(CmhtTime, ConstAndTemporaryBatchesTrackAsModifiableOnes) {
+  Cmht handed, temporary, constant;
+  for (Cmht* mht : {&handed, &temporary, &constant}) {
+    mht->set_console_output(false);
+    confirm_quickly(*mht);
+  }
+  for (int scan = 0; scan < 12; ++scan) {
+    const double t = scan * kScan;
+    std::vector<Sdetection> batch{at(t, 1.0, t), at(t, 4.0, t)};
+    const std::vector<Sdetection> fixed = batch;
+    if (scan % 2 == 0) {
+      handed.mht_update(batch, t);
+      temporary.mht_update({at(t, 1.0, t), at(t, 4.0, t)}, t);
+      constant.mht_update(fixed, t);
+    } else {
+      handed.mht_update(batch);
+      temporary.mht_update({at(t, 1.0, t), at(t, 4.0, t)});
+      constant.mht_update(fixed);
+    }
+  }
+  ASSERT_EQ(confirmed_ids(handed).size(), 2u);
+  for (Cmht* mht : {&temporary, &constant}) {
+    ASSERT_EQ(confirmed_ids(*mht), confirmed_ids(handed));
+    for (std::size_t i = 0; i < handed.get_persons_mht().size(); ++i) {
+      EXPECT_EQ(mht->get_persons_mht()[i].x, handed.get_persons_mht()[i].x);
+      EXPECT_EQ(mht->get_persons_mht()[i].y, handed.get_persons_mht()[i].y);
+    }
+  }
+}
+
 TEST(CmhtDegenerateInput, NonFiniteDetectionsAndTimesLeaveOtherTracksAlone) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
