@@ -15,6 +15,7 @@ test_packages=(
   libroscpp-dev libgeometry-msgs-dev libsensor-msgs-dev libvisualization-msgs-dev
   python3-rosmaster
   chromium  # the replay page's browser test
+  libopencv-dev librosbag-dev librcpputils-dev librcutils-dev libament-index-cpp-dev
 )
 case $set_name in
   run) packages=("${run_packages[@]}") ;;

@@ -1,0 +1,57 @@
+#pragma once
+// From one scan to legs and people: segmentation, features, the classifier, pairing.
+
+#include <legs/classifier.h>
+#include <legs/people.h>
+#include <legs/segmentation.h>
+#include <legs/temporal.h>
+
+#include <vector>
+
+namespace legs {
+
+struct Candidate_params {
+  int min_points = 3;       // fewer returns cannot be told apart from noise
+  double max_width = 0.8;   // m: wider clusters are never one leg
+  double max_range = 10.0;  // m
+};
+
+struct Detector_params {
+  Segmentation_params segmentation;
+  Candidate_params candidates;
+  double leg_threshold = 0.5;  // minimum score of a reported leg
+  Pairing_params pairing;
+  // Off: every scan is judged alone. On: the detector keeps the static background and
+  // the score history of the previous scans (see temporal.h); feed it one sensor's scans
+  // in time order.
+  bool use_temporal = false;
+  Temporal_params temporal;
+};
+
+struct Detections {
+  double time = 0.0;
+  std::vector<Leg> legs;
+  std::vector<Person> people;
+};
+
+// The clusters of a scan worth classifying.
+bool is_candidate(const Cluster& cluster, const Candidate_params& params);
+
+class Leg_detector {
+ public:
+  explicit Leg_detector(Leg_classifier classifier, Detector_params params = {});
+
+  Detections detect(const Laser_scan& scan);
+  // Forgets the previous scans (a new recording, a moved sensor).
+  void reset() { temporal_.reset(); }
+
+  const Detector_params& params() const { return params_; }
+  const Leg_classifier& classifier() const { return classifier_; }
+
+ private:
+  Leg_classifier classifier_;
+  Detector_params params_;
+  Temporal_filter temporal_;
+};
+
+}  // namespace legs

@@ -1,0 +1,69 @@
+#include <legs/features.h>
+#include <legs/temporal.h>
+
+#include "scan_builder.h"
+
+#include <gtest/gtest.h>
+
+namespace legs {
+namespace {
+
+constexpr double kPeriod = 0.1;  // s between scans
+
+// One scan with a still leg-like post at (2, -0.3) and a leg walking across at x = 2.5.
+Laser_scan scene(int k) {
+  Laser_scan s = test::empty_scan(300, -0.9, 0.00614);
+  s.time = 100.0 + kPeriod * k;
+  test::add_circle(s, 2.0, -0.3, 0.06);
+  test::add_circle(s, 2.5, 0.2 + 0.04 * k, 0.06);
+  return s;
+}
+
+// Smoothed scores of the post and of the walking leg; every candidate scores 1.
+std::pair<double, double> step(Temporal_filter& filter, const Laser_scan& s) {
+  const std::vector<Cluster> clusters = segment(s);
+  std::vector<const Cluster*> candidates;
+  std::vector<Point> centres;
+  for (const Cluster& c : clusters) {
+    candidates.push_back(&c);
+    centres.push_back(centroid(c));
+  }
+  const std::vector<double> smoothed =
+      filter.update(s, candidates, centres, std::vector<double>(clusters.size(), 1.0));
+  double post = -1, walker = -1;
+  for (std::size_t i = 0; i < centres.size(); ++i)
+    (std::fabs(centres[i].x - 2.0) < 0.1 ? post : walker) = smoothed[i];
+  return {post, walker};
+}
+
+TEST(Temporal, StillObjectsBecomeBackgroundWalkingLegsDoNot) {
+  const Temporal_params params;
+  Temporal_filter filter(params);
+  const int scans = 25;  // 2.5 s: past the static time
+  for (int k = 0; k < scans; ++k) {
+    const auto [post, walker] = step(filter, scene(k));
+    ASSERT_GE(post, 0) << k;
+    ASSERT_GE(walker, 0) << k;
+    // A new candidate starts from "not a leg": one scan is not enough to reach 1.
+    if (k == 0) {
+      EXPECT_DOUBLE_EQ(walker, params.new_score_weight);
+    }
+    if (k >= 3) {
+      EXPECT_GT(walker, 0.9) << k;
+    }
+    const double seen = kPeriod * k;
+    if (seen < params.static_time) {
+      EXPECT_GT(post, 0.5) << k;
+    }
+    if (seen > params.static_time + kPeriod) {
+      EXPECT_EQ(post, 0.0) << k;
+    }
+  }
+  // After a gap the history is gone: the post is a fresh candidate again.
+  Laser_scan later = scene(scans);
+  later.time += 10.0;
+  EXPECT_DOUBLE_EQ(step(filter, later).first, params.new_score_weight);
+}
+
+}  // namespace
+}  // namespace legs

@@ -1,0 +1,166 @@
+// strider_detect: legs and people from laser scans (a ROS bag's LaserScan topic or a CSV).
+
+#include "arguments.h"
+#include "atomic_file.h"
+#include "input_error.h"
+#include "laser_bag.h"
+#include "scan_csv.h"
+#include "scan_plot.h"
+#include "tool_main.h"
+
+#include <legs/detector.h>
+
+#include <sys/stat.h>
+#include <cstdio>
+#include <iomanip>
+#include <iostream>
+#include <optional>
+
+namespace {
+
+const char* const kUsage =
+    "usage: strider_detect [options] SCANS\n"
+    "  finds legs and people in laser scans: SCANS is a ROS bag (.bag) or a CSV with rows\n"
+    "  time,angle_min,angle_increment,range_max,r0,r1,... and writes CSV\n"
+    "  scan,time,kind,x,y,score (kind leg or person, sensor frame, metres; a scan without\n"
+    "  detections gives one row scan,time,,,,)\n"
+    "  --topic NAME       the bag's LaserScan topic (default: its only one)\n"
+    "  --model FILE       the leg classifier (default: the trained model of the source tree)\n"
+    "  --threshold T      minimum leg score, 0..1 (default 0.5)\n"
+    "  --temporal         use the previous scans: static background, score history\n"
+    "  --people           write only the people, as time,x,y rows strider_track reads\n"
+    "  -o FILE            write to FILE instead of stdout\n"
+    "  --plot DIR         draw every scan with its detections as DIR/scan_NNNNN.svg\n"
+    "  --plot-every N     draw only every N-th scan (default 1)\n";
+
+struct Options {
+  std::string input;
+  std::string topic;
+  std::string model = STRIDER_LEGS_MODEL;
+  std::string output;
+  std::string plot_dir;
+  int plot_every = 1;
+  bool people_only = false;
+  legs::Detector_params detector;
+};
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  Arguments args(argc, argv, 1);
+  while (!args.done()) {
+    const std::string arg = args.take();
+    if (arg == "--topic")
+      o.topic = args.value_of(arg);
+    else if (arg == "--model")
+      o.model = args.value_of(arg);
+    else if (arg == "--threshold") {
+      o.detector.leg_threshold = args.number_of(arg);
+      if (!(o.detector.leg_threshold >= 0 && o.detector.leg_threshold <= 1))
+        throw Usage_error("--threshold must be between 0 and 1");
+    } else if (arg == "--temporal")
+      o.detector.use_temporal = true;
+    else if (arg == "--people")
+      o.people_only = true;
+    else if (arg == "-o")
+      o.output = args.value_of(arg);
+    else if (arg == "--plot")
+      o.plot_dir = args.value_of(arg);
+    else if (arg == "--plot-every") {
+      const double n = args.number_of(arg);
+      if (!(n >= 1 && n <= 1e9 && n == static_cast<int>(n)))
+        throw Usage_error("--plot-every needs a positive whole number");
+      o.plot_every = static_cast<int>(n);
+    } else if (arg == "-h" || arg == "--help")
+      throw Usage_error("");
+    else if (arg.size() > 1 && arg[0] == '-')
+      throw Usage_error("unknown option " + arg);
+    else if (o.input.empty())
+      o.input = arg;
+    else
+      throw Usage_error("more than one input file");
+  }
+  if (o.input.empty()) throw Usage_error("no scans given");
+  if (!o.topic.empty() && !ends_with(o.input, ".bag")) throw Usage_error("--topic needs a bag");
+  return o;
+}
+
+std::string plot_name(const std::string& dir, std::size_t scan) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/scan_%05zu.svg", scan);
+  return dir + name;
+}
+
+// Scan times are seconds since 1970 in a bag: microseconds need 16 digits.
+std::string time_text(double t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", t);
+  return text;
+}
+
+void write_rows(std::ostream& out, std::size_t index, const legs::Detections& d, bool people_only) {
+  const std::string t = time_text(d.time);
+  if (people_only) {
+    if (d.people.empty()) out << t << ",,\n";
+    for (const legs::Person& p : d.people)
+      out << t << ',' << p.position.x << ',' << p.position.y << '\n';
+    return;
+  }
+  if (d.legs.empty() && d.people.empty()) out << index << ',' << t << ",,,,\n";
+  for (const legs::Leg& l : d.legs)
+    out << index << ',' << t << ",leg," << l.position.x << ',' << l.position.y << ',' << l.score
+        << '\n';
+  for (const legs::Person& p : d.people)
+    out << index << ',' << t << ",person," << p.position.x << ',' << p.position.y << ',' << p.score
+        << '\n';
+}
+
+void run(const Options& o) {
+  // A bad model is reported by Model_error as "FILE: problem".
+  legs::Leg_classifier classifier = legs::Leg_classifier::load(o.model);
+  std::vector<legs::Laser_scan> scans;
+  if (ends_with(o.input, ".bag"))
+    scans = read_laser_scans(o.input, choose_laser_topic(o.input, o.topic));
+  else
+    scans = read_scans_csv(o.input);
+  if (!o.plot_dir.empty()) {
+    struct stat info {};
+    if (stat(o.plot_dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+      throw Input_error(o.plot_dir, 0, "not a directory");
+  }
+
+  legs::Leg_detector detector(std::move(classifier), o.detector);
+  std::optional<Atomic_file> file;
+  if (!o.output.empty()) file.emplace(o.output);
+  std::ostream& out = file ? file->stream() : std::cout;
+  out << std::setprecision(6);
+  out << (o.people_only ? "time,x,y\n" : "scan,time,kind,x,y,score\n");
+  for (std::size_t i = 0; i < scans.size(); ++i) {
+    const legs::Detections d = detector.detect(scans[i]);
+    write_rows(out, i, d, o.people_only);
+    if (!o.plot_dir.empty() && i % static_cast<std::size_t>(o.plot_every) == 0) {
+      Atomic_file plot(plot_name(o.plot_dir, i));
+      plot.stream() << std::setprecision(6);
+      write_scan_svg(plot.stream(), scans[i], d);
+      plot.commit();
+    }
+  }
+  if (file) {
+    file->commit();
+  } else {
+    std::cout.flush();
+    if (!std::cout) throw Input_error("<stdout>", 0, "write failed");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return run_tool("strider_detect", kUsage, [&] {
+    run(parse(argc, argv));
+    return 0;
+  });
+}

@@ -1,0 +1,181 @@
+// strider_detect as a user runs it: its readers' errors, its output format, and one
+// labelled scan from a real bag end to end with the shipped model.
+
+#include "laser_bag.h"
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kData = LEGS_DATA_DIR;
+
+struct Bad_input {
+  const char* name;
+  const char* input;  // written to in.csv (or in.bag) when not empty
+  const char* args;
+  const char* expected;  // start of the one stderr line
+};
+
+TEST(StriderDetect, BadInputIsOneMessageAndNoOutput) {
+  const std::string positive = kData + "/positive_1.bag";
+  const std::string negative = kData + "/negative.bag";
+  const std::vector<Bad_input> cases = {
+      {"too_few_fields", "0,-1,0.01,10\n", "-o out.csv in.csv", "in.csv:1: expected time,"},
+      {"angle_not_number", "time,a,b,c\n0,x,0.01,10,1,1\n", "-o out.csv in.csv",
+       "in.csv:2: angle_min is not a number"},
+      {"range_not_number", "0,-1,0.01,10,1,?,1\n", "-o out.csv in.csv",
+       "in.csv:1: range r1 is not a number"},
+      {"zero_increment", "0,-1,0,10,1,1\n", "-o out.csv in.csv",
+       "in.csv:1: angle_increment must be positive"},
+      {"time_goes_back", "1,-1,0.01,10,1\n0.5,-1,0.01,10,1\n", "-o out.csv in.csv",
+       "in.csv:2: time 0.5 goes back"},
+      {"missing_csv", "", "-o out.csv nothing.csv", "nothing.csv: cannot open"},
+      {"missing_bag", "", "-o out.csv nothing.bag", "nothing.bag: cannot open"},
+      {"not_a_bag", "just text\n", "-o out.csv in.bag", "in.bag: not a readable ROS bag"},
+      {"several_topics", "", ("-o out.csv " + negative).c_str(), ""},
+      {"missing_model", "0,-1,0.01,10,1\n", "--model none.yml -o out.csv in.csv",
+       "strider_detect: none.yml: cannot be opened"},
+      {"corrupt_model", "0,-1,0.01,10,1\n", "--model in.csv -o out.csv in.csv",
+       "strider_detect: in.csv: corrupt model file"},
+      {"bad_threshold", "0,-1,0.01,10,1\n", "--threshold 2 -o out.csv in.csv",
+       "strider_detect: --threshold must be between 0 and 1"},
+  };
+  for (const Bad_input& c : cases) {
+    const std::string dir = scratch_dir(std::string("detect_") + c.name);
+    const std::string args = c.args;
+    if (*c.input)
+      write_text(dir + (args.find("in.bag") != std::string::npos ? "/in.bag" : "/in.csv"), c.input);
+    const Program_result r = run_program(STRIDER_DETECT, args, dir);
+    EXPECT_EQ(r.status, 2) << c.name;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.rfind(c.expected, 0), 0u) << c.name << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.csv")) << c.name;
+  }
+}
+
+TEST(StriderDetect, BagTopicsAreChosenOrListed) {
+  const std::string negative = kData + "/negative.bag";
+  const std::string positive = kData + "/positive_1.bag";
+  const std::string dir = scratch_dir("detect_topics");
+  struct Case {
+    std::string args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {negative, "several LaserScan topics (/left_scan, /rear_scan, /right_scan): choose one"},
+      {"--topic /scan " + negative, "no sensor_msgs/LaserScan topic /scan"},
+      {"--topic /leg_cluster_positions " + positive,
+       "no sensor_msgs/LaserScan topic /leg_cluster_positions"},
+  };
+  for (const Case& c : cases) {
+    const Program_result r = run_program(STRIDER_DETECT, c.args, dir);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+  }
+  // The only LaserScan topic is the default; the other topics are not scans.
+  const Program_result r = run_program(STRIDER_DETECT, positive, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("scan,time,kind,x,y,score\n0,", 0), 0u);
+}
+
+// Splits CSV output into rows of fields, header dropped.
+std::vector<std::vector<std::string>> rows_of(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+      fields.push_back(line.substr(start, comma - start));
+    fields.push_back(line.substr(start));
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+std::string scan_row(const legs::Laser_scan& s) {
+  std::ostringstream out;
+  out.precision(17);
+  out << s.time << ',' << s.angle_min << ',' << s.angle_increment << ',' << s.range_max;
+  for (float r : s.ranges) out << ',' << r;
+  return out.str() + '\n';
+}
+
+TEST(StriderDetect, FindsTheLabelledLegsOfARealScan) {
+  const std::string bag = kData + "/positive_1.bag";
+  const auto scans = read_laser_scans(bag, "/training_scan");
+  const auto labels = read_pose_arrays(bag, "/leg_cluster_positions");
+  constexpr std::size_t kScan = 40;
+  ASSERT_GT(scans.size(), kScan);
+  ASSERT_EQ(labels[kScan].size(), 2u);  // one person, both legs seen
+
+  // The scan, then one with no returns at all: it must still appear as an empty row.
+  legs::Laser_scan empty = scans[kScan];
+  empty.time += 0.1;
+  std::fill(empty.ranges.begin(), empty.ranges.end(), 0.0f);
+  const std::string dir = scratch_dir("detect_labelled");
+  write_text(dir + "/scan.csv", "time,angle_min,angle_increment,range_max,ranges\n" +
+                                    scan_row(scans[kScan]) + scan_row(empty));
+  const Program_result r = run_program(STRIDER_DETECT, "scan.csv", dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::vector<bool> found(labels[kScan].size(), false);
+  int people = 0;
+  for (const auto& row : rows_of(r.out)) {
+    ASSERT_EQ(row.size(), 6u);
+    if (row[0] == "1") {
+      EXPECT_EQ(row, (std::vector<std::string>{"1", row[1], "", "", "", ""}));
+      continue;
+    }
+    ASSERT_EQ(row[0], "0");
+    const double x = std::stod(row[3]), y = std::stod(row[4]), score = std::stod(row[5]);
+    EXPECT_GE(score, 0.5);
+    EXPECT_LE(score, 1.0);
+    if (row[2] == "person") {
+      ++people;
+      continue;
+    }
+    ASSERT_EQ(row[2], "leg");
+    for (std::size_t i = 0; i < labels[kScan].size(); ++i)
+      if (std::hypot(x - labels[kScan][i].x, y - labels[kScan][i].y) <= 0.15) found[i] = true;
+  }
+  EXPECT_TRUE(found[0] && found[1]) << r.out;
+  EXPECT_GE(people, 1);
+
+  // The people, in the form strider_track reads.
+  const Program_result p = run_program(STRIDER_DETECT, "--people -o people.csv scan.csv", dir);
+  ASSERT_EQ(p.status, 0) << p.err;
+  const std::string people_csv = read_text(dir + "/people.csv");
+  EXPECT_EQ(people_csv.rfind("time,x,y\n", 0), 0u);
+  const Program_result t = run_program(STRIDER_TRACK, "people.csv", dir);
+  EXPECT_EQ(t.status, 0) << t.err;
+}
+
+TEST(StriderDetect, PlotsEveryNthScan) {
+  const std::string dir = scratch_dir("detect_plot");
+  std::filesystem::create_directories(dir + "/plots");
+  std::string csv;
+  for (int i = 0; i < 5; ++i) csv += std::to_string(i) + ",-1,0.01,10,2,2,2,2\n";
+  write_text(dir + "/scans.csv", csv);
+  const Program_result r =
+      run_program(STRIDER_DETECT, "--plot plots --plot-every 2 scans.csv", dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(std::filesystem::exists(dir + "/plots/scan_0000" + std::to_string(i) + ".svg"),
+              i % 2 == 0)
+        << i;
+  const Program_result missing = run_program(STRIDER_DETECT, "--plot nowhere scans.csv", dir);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "nowhere: not a directory\n");
+}
+
+}  // namespace
