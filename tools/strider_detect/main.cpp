@@ -4,6 +4,7 @@
 #include "atomic_file.h"
 #include "input_error.h"
 #include "laser_bag.h"
+#include "output_paths.h"
 #include "scan_csv.h"
 #include "scan_plot.h"
 #include "tool_main.h"
@@ -119,6 +120,7 @@ void write_rows(std::ostream& out, std::size_t index, const legs::Detections& d,
 }
 
 void run(const Options& o) {
+  check_output_paths({o.output}, {o.input, o.model});
   // A bad model is reported by Model_error as "FILE: problem".
   legs::Leg_classifier classifier = legs::Leg_classifier::load(o.model);
   std::vector<legs::Laser_scan> scans;
