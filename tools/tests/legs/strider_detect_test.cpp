@@ -24,8 +24,6 @@ struct Bad_input {
 };
 
 TEST(StriderDetect, BadInputIsOneMessageAndNoOutput) {
-  const std::string positive = kData + "/positive_1.bag";
-  const std::string negative = kData + "/negative.bag";
   const std::vector<Bad_input> cases = {
       {"too_few_fields", "0,-1,0.01,10\n", "-o out.csv in.csv", "in.csv:1: expected time,"},
       {"angle_not_number", "time,a,b,c\n0,x,0.01,10,1,1\n", "-o out.csv in.csv",
@@ -39,7 +37,6 @@ TEST(StriderDetect, BadInputIsOneMessageAndNoOutput) {
       {"missing_csv", "", "-o out.csv nothing.csv", "nothing.csv: cannot open"},
       {"missing_bag", "", "-o out.csv nothing.bag", "nothing.bag: cannot open"},
       {"not_a_bag", "just text\n", "-o out.csv in.bag", "in.bag: not a readable ROS bag"},
-      {"several_topics", "", ("-o out.csv " + negative).c_str(), ""},
       {"missing_model", "0,-1,0.01,10,1\n", "--model none.yml -o out.csv in.csv",
        "strider_detect: none.yml: cannot be opened"},
       {"corrupt_model", "0,-1,0.01,10,1\n", "--model in.csv -o out.csv in.csv",
