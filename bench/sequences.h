@@ -6,9 +6,9 @@
 #include "evaluation.h"
 #include "mht.h"
 #include "param_settings.h"
+#include "parameters.h"
 #include "trajectories.h"
 
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,26 +51,14 @@ inline Sreplay load_replay(const std::string& name, double step) {
   return replay;
 }
 
-// Applies the settings of a params file, which names only the tracker's setters.
+// Applies the settings of a params file through the tracker's parameter table.
 inline void configure(Cmht& mht, const std::vector<Param_setting>& settings) {
-  using Setter = void (Cmht::*)(double);
-  static const std::map<std::string, Setter> setters = {
-      {"threshold_distance", &Cmht::set_threshold_distance},
-      {"threshold_confirmation_track", &Cmht::set_threshold_confirmation_track},
-      {"threshold_no_deteccion", &Cmht::set_threshold_no_deteccion},
-      {"laser_Pd", &Cmht::set_laser_Pd},
-      {"laser_beta_ft", &Cmht::set_laser_beta_ft},
-      {"laser_beta_nt", &Cmht::set_laser_beta_nt},
-      {"laser_beta_no_detection", &Cmht::set_laser_beta_no_detection},
-      {"laser_beta_track_no_confirmed", &Cmht::set_laser_beta_track_no_confirmed},
-      {"increment_iteration_track_no_confirmed", &Cmht::set_increment_iteration_track_no_confirmed},
-  };
   mht.set_console_output(false);
   mht.set_parameters_for_new_tracks(true);
   for (const Param_setting& s : settings) {
-    const auto setter = setters.find(s.name);
-    if (setter == setters.end()) throw std::invalid_argument("unknown parameter " + s.name);
-    (mht.*setter->second)(s.value);
+    const Sparameter* parameter = find_tracker_parameter(s.name);
+    if (parameter == nullptr) throw std::invalid_argument("unknown parameter " + s.name);
+    parameter->set(mht, s.value);
   }
 }
 
