@@ -206,7 +206,9 @@ double fit_two_lines(const Cpoint* points, const Sincluded& in, std::uint32_t ma
   line_of(in.second, a2_line[0], b2_line[0]);
 
   // The group of each point up to where the rest all follow the second line.
+  // This pass's groups and the next's.
   std::vector<unsigned char> group(n);
+  std::vector<unsigned char> next_group(n);
   // Every included point counts, whichever group it joins.
   const double n_error = static_cast<double>(n);
 
@@ -218,62 +220,75 @@ double fit_two_lines(const Cpoint* points, const Sincluded& in, std::uint32_t ma
   // error of the pass before, which are taken from the same lines.
   std::size_t wall_from = group_points(points, n, line_normal(a1_line[0], b1_line[0]),
                                        line_normal(a2_line[0], b2_line[0]), group.data());
+  // A pass whose groups are those of the pass before fits the same lines to the same points
+  // in the same order, so it repeats that pass's results bit for bit: they are kept.
+  bool repeats = false;
+  double a1_new = 0.0;
+  double b1_new = 0.0;
+  double a2_new = 0.0;
+  double b2_new = 0.0;
+  double error1 = 0.0;
+  double error2 = 0.0;
+  std::size_t length1 = 0;
+  std::size_t length2 = 0;
   while (j < passes && incremental_error > threshold) {
-    Ssums sums1;
-    Ssums sums2;
-    std::size_t i = 0;
-    for (; i < wall_from; ++i) {
-      if (group[i] == First_group) sums1.add(points[i]);
-      if (group[i] == Second_group) sums2.add(points[i]);
-    }
-    for (; i < n; ++i) sums2.add(points[i]);
-
-    double a1_new = 0.0;
-    double b1_new = 0.0;
-    double a2_new = 0.0;
-    double b2_new = 0.0;
-    line_of(sums1, a1_new, b1_new);
-    line_of(sums2, a2_new, b2_new);
-    const Sline_normal new1 = line_normal(a1_new, b1_new);
-    const Sline_normal new2 = line_normal(a2_new, b2_new);
-
-    // This pass's error, and, while another pass may follow, the next pass's groups: each
-    // point's group is read before it is overwritten.
-    double sum1 = 0.0;
-    double sum2 = 0.0;
-    std::size_t next_wall = 0;
-    if (j + 1 < passes) {
-      std::uint32_t points_in_wall = 0;
-      for (i = 0; i < n && points_in_wall <= kPointsBeforeWall; ++i) {
-        const Cpoint& p = points[i];
-        const double d1 = squared_distance(p.x, p.y, new1);
-        const double d2 = squared_distance(p.x, p.y, new2);
-        const unsigned char old =
-            i < wall_from ? group[i] : static_cast<unsigned char>(Second_group);
-        if (old == First_group)
-          sum1 += std::isnan(d1) ? squared_distance(p.x, p.y, a1_new, b1_new) : d1;
-        if (old == Second_group)
-          sum2 += std::isnan(d2) ? squared_distance(p.x, p.y, a2_new, b2_new) : d2;
-        group[i] = grouped(d1, d2, points_in_wall);
+    if (!repeats) {
+      Ssums sums1;
+      Ssums sums2;
+      std::size_t i = 0;
+      for (; i < wall_from; ++i) {
+        if (group[i] == First_group) sums1.add(points[i]);
+        if (group[i] == Second_group) sums2.add(points[i]);
       }
-      next_wall = i;
+      for (; i < n; ++i) sums2.add(points[i]);
+      line_of(sums1, a1_new, b1_new);
+      line_of(sums2, a2_new, b2_new);
+      const Sline_normal new1 = line_normal(a1_new, b1_new);
+      const Sline_normal new2 = line_normal(a2_new, b2_new);
+
+      // This pass's error and, while another pass may follow, the next pass's groups.
+      double sum1 = 0.0;
+      double sum2 = 0.0;
+      std::size_t next_wall = 0;
+      if (j + 1 < passes) {
+        std::uint32_t points_in_wall = 0;
+        for (i = 0; i < n && points_in_wall <= kPointsBeforeWall; ++i) {
+          const Cpoint& p = points[i];
+          const double d1 = squared_distance(p.x, p.y, new1);
+          const double d2 = squared_distance(p.x, p.y, new2);
+          const unsigned char old =
+              i < wall_from ? group[i] : static_cast<unsigned char>(Second_group);
+          if (old == First_group)
+            sum1 += std::isnan(d1) ? squared_distance(p.x, p.y, a1_new, b1_new) : d1;
+          if (old == Second_group)
+            sum2 += std::isnan(d2) ? squared_distance(p.x, p.y, a2_new, b2_new) : d2;
+          next_group[i] = grouped(d1, d2, points_in_wall);
+        }
+        next_wall = i;
+      }
+      for (i = next_wall; i < wall_from; ++i) {
+        if (group[i] == First_group) sum1 += point_error(points[i], new1, a1_new, b1_new);
+        if (group[i] == Second_group) sum2 += point_error(points[i], new2, a2_new, b2_new);
+      }
+      for (i = std::max(next_wall, wall_from); i < n; ++i)
+        sum2 += point_error(points[i], new2, a2_new, b2_new);
+      error1 = sum1 / static_cast<double>(sums1.n);
+      error2 = sum2 / static_cast<double>(sums2.n);
+      length1 = sums1.n;
+      length2 = sums2.n;
+      repeats = j + 1 < passes && next_wall == wall_from &&
+                std::equal(group.begin(), group.begin() + static_cast<std::ptrdiff_t>(wall_from),
+                           next_group.begin());
+      group.swap(next_group);
+      wall_from = next_wall;
     }
-    for (i = next_wall; i < wall_from; ++i) {
-      if (group[i] == First_group) sum1 += point_error(points[i], new1, a1_new, b1_new);
-      if (group[i] == Second_group) sum2 += point_error(points[i], new2, a2_new, b2_new);
-    }
-    for (i = std::max(next_wall, wall_from); i < n; ++i)
-      sum2 += point_error(points[i], new2, a2_new, b2_new);
-    wall_from = next_wall;
-    const double error1 = sum1 / static_cast<double>(sums1.n);
-    const double error2 = sum2 / static_cast<double>(sums2.n);
     a1_line[j + 1] = a1_new;
     b1_line[j + 1] = b1_new;
     a2_line[j + 1] = a2_new;
     b2_line[j + 1] = b2_new;
 
-    const auto length_line1 = static_cast<std::uint32_t>(sums1.n);
-    const auto length_line2 = static_cast<std::uint32_t>(sums2.n);
+    const auto length_line1 = static_cast<std::uint32_t>(length1);
+    const auto length_line2 = static_cast<std::uint32_t>(length2);
     total_error[j] = length_line1 * error1 / n_error + length_line2 * error2 / n_error;
 
     if (j >= 1) {
