@@ -179,3 +179,26 @@ TEST(Output_paths, SameFileTwiceOrAnInputIsRefusedDevicesMayRepeat) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search runs for minutes with its output open: stopped half-way it leaves nothing.
+// (SIGINT is tested above: a shell starts background programs with it ignored.)
+TEST(Atomic_file, TerminatedSearchLeavesNoTemporaryFile) {
+  const std::string dir = scratch_dir("atomic_search");
+  write_text(dir + "/run.sh",
+             std::string("'") + STRIDER_EVAL +
+                 "' search found.txt 2>/dev/null & pid=$!\n"
+                 "for i in $(seq 100); do [ -n \"$(ls -A | grep tmp)\" ] && break; sleep 0.05; "
+                 "done\n"
+                 "ls -A > seen\nkill -TERM $pid\nwait $pid\necho $? > status\n");
+  run_program("/bin/sh", "run.sh", dir);
+  // The temporary file was there while the search ran, and is gone after the signal.
+  EXPECT_NE(read_text(dir + "/seen").find(".tmp"), std::string::npos) << read_text(dir + "/seen");
+  EXPECT_EQ(read_text(dir + "/status"), "143\n");
+  EXPECT_EQ(names_in(dir),
+            (std::vector<std::string>{"run.sh", "seen", "status", "stderr.txt", "stdout.txt"}));
+  fs::remove_all(dir);
+}
+
+}  // namespace
