@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-constexpr std::size_t kMaxLineBytes = 65536;
+constexpr std::size_t kMaxLineBytes = 1 << 22;
 
 class Text_reader {
  public:

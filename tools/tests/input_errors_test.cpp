@@ -95,11 +95,11 @@ const std::vector<Bad_input> kCases = {
      ".: is a directory"},
     {"directory_as_truth", STRIDER_EVAL, kGood, kGoodParams, "score . in.csv", ".: is a directory"},
     {"endless_detections", STRIDER_TRACK, kGood, kGoodParams, "-o out.csv /dev/zero",
-     "/dev/zero:1: line longer than 65536 bytes"},
+     "/dev/zero:1: line longer than 4194304 bytes"},
     {"endless_params", STRIDER_EVAL, kGood, kGoodParams, "--params /dev/zero in.csv",
-     "/dev/zero:1: line longer than 65536 bytes"},
+     "/dev/zero:1: line longer than 4194304 bytes"},
     {"endless_truth", STRIDER_EVAL, kGood, kGoodParams, "score /dev/zero in.csv",
-     "/dev/zero:1: line longer than 65536 bytes"},
+     "/dev/zero:1: line longer than 4194304 bytes"},
 };
 
 void PrintTo(const Bad_input& c, std::ostream* out) { *out << c.name; }

@@ -24,8 +24,9 @@ class ParseError : public std::runtime_error {
   std::size_t line_;
 };
 
-// Lines longer than this are refused (a file without line ends cannot fill the memory).
-inline constexpr std::size_t kMaxLineBytes = 65536;
+// Lines longer than this (4 MiB) are refused: a file without line ends cannot fill the
+// memory.
+inline constexpr std::size_t kMaxLineBytes = 1 << 22;
 
 // Reads CSV with a header naming the columns time, id, x and y, in any order; further
 // columns are ignored, blank lines skipped and CRLF line ends accepted. Values must be
