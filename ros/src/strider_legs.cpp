@@ -1,0 +1,134 @@
+// strider_legs: laser scans in, legs and people out, ready for strider_tracker.
+// Topics and parameters are described in ros/README.md.
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <geometry_msgs/PoseArray.h>
+#include <ros/ros.h>
+#include <sensor_msgs/LaserScan.h>
+#include <visualization_msgs/Marker.h>
+#include <visualization_msgs/MarkerArray.h>
+
+#include <legs/detector.h>
+
+#include "node_params.h"
+
+namespace {
+
+constexpr double kLegDiameter = 0.12;    // m: drawn size of a leg
+constexpr double kPersonDiameter = 0.4;  // m: drawn size of a person
+constexpr double kMarkerHeight = 0.2;    // m
+
+geometry_msgs::Pose pose_at(const legs::Point& p) {
+  geometry_msgs::Pose pose;
+  pose.position.x = p.x;
+  pose.position.y = p.y;
+  pose.orientation.w = 1.0;
+  return pose;
+}
+
+visualization_msgs::Marker marker(const std_msgs::Header& header, const char* ns, int id,
+                                  const legs::Point& p, double diameter, float r, float g,
+                                  float b) {
+  visualization_msgs::Marker m;
+  m.header = header;
+  m.ns = ns;
+  m.id = id;
+  m.type = visualization_msgs::Marker::CYLINDER;
+  m.action = visualization_msgs::Marker::ADD;
+  m.pose = pose_at(p);
+  m.pose.position.z = kMarkerHeight / 2;
+  m.scale.x = m.scale.y = diameter;
+  m.scale.z = kMarkerHeight;
+  m.color.r = r;
+  m.color.g = g;
+  m.color.b = b;
+  m.color.a = 0.8f;
+  return m;
+}
+
+class StriderLegsNode {
+ public:
+  StriderLegsNode(ros::NodeHandle& nh, ros::NodeHandle& pnh)
+      : detector_(legs::Leg_classifier::load(pnh.param<std::string>("model", STRIDER_LEGS_MODEL)),
+                  read_params(pnh)) {
+    ROS_INFO("leg model %s, threshold %g, temporal %s",
+             pnh.param<std::string>("model", STRIDER_LEGS_MODEL).c_str(),
+             detector_.params().leg_threshold, detector_.params().use_temporal ? "on" : "off");
+    people_pub_ = nh.advertise<geometry_msgs::PoseArray>("detections", 10);
+    legs_pub_ = nh.advertise<geometry_msgs::PoseArray>("legs", 10);
+    markers_pub_ = nh.advertise<visualization_msgs::MarkerArray>("detection_markers", 10);
+    scan_sub_ = nh.subscribe("scan", 10, &StriderLegsNode::on_scan, this);
+  }
+
+ private:
+  static legs::Detector_params read_params(ros::NodeHandle& pnh) {
+    legs::Detector_params params;
+    strider_ros::read_param(pnh, "threshold", {0.0, 1.0, false}, params.leg_threshold);
+    XmlRpc::XmlRpcValue temporal;
+    if (pnh.getParam("temporal", temporal)) {
+      if (temporal.getType() != XmlRpc::XmlRpcValue::TypeBoolean)
+        throw std::invalid_argument("parameter " + pnh.resolveName("temporal") +
+                                    " must be true or false");
+      params.use_temporal = static_cast<bool>(temporal);
+    }
+    return params;
+  }
+
+  void on_scan(const sensor_msgs::LaserScan::ConstPtr& msg) {
+    legs::Laser_scan scan;
+    scan.time = msg->header.stamp.toSec();
+    scan.angle_min = msg->angle_min;
+    scan.angle_increment = msg->angle_increment;
+    scan.range_min = msg->range_min;
+    scan.range_max = msg->range_max;
+    scan.ranges = msg->ranges;
+    const legs::Detections d = detector_.detect(scan);
+
+    geometry_msgs::PoseArray people, legs;
+    people.header = legs.header = msg->header;
+    visualization_msgs::MarkerArray markers;
+    visualization_msgs::Marker clear;
+    clear.header = msg->header;
+    clear.action = visualization_msgs::Marker::DELETEALL;
+    markers.markers.push_back(clear);
+    int id = 0;
+    for (const legs::Leg& l : d.legs) {
+      legs.poses.push_back(pose_at(l.position));
+      markers.markers.push_back(
+          marker(msg->header, "leg", id++, l.position, kLegDiameter, 0.1f, 0.45f, 0.9f));
+    }
+    for (const legs::Person& p : d.people) {
+      people.poses.push_back(pose_at(p.position));
+      markers.markers.push_back(
+          marker(msg->header, "person", id++, p.position, kPersonDiameter, 0.9f, 0.1f, 0.1f));
+    }
+    // Legs first: a listener that waits for the people has the legs of the same scan.
+    legs_pub_.publish(legs);
+    markers_pub_.publish(markers);
+    people_pub_.publish(people);
+  }
+
+  legs::Leg_detector detector_;
+  ros::Publisher people_pub_, legs_pub_, markers_pub_;
+  ros::Subscriber scan_sub_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ros::init(argc, argv, "strider_legs");
+  ros::NodeHandle nh, pnh("~");
+  try {
+    StriderLegsNode node(nh, pnh);
+    ros::spin();
+  } catch (const std::exception& e) {
+    ROS_FATAL("%s", e.what());
+    return 1;
+  }
+  return 0;
+}
