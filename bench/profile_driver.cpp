@@ -82,17 +82,20 @@ int profile_kinkfit(int points, bool corner, int runs) {
   return 0;
 }
 
-int usage() {
-  std::fprintf(stderr,
+// Asked for (--help): on stdout with status 0; after a bad command line: on stderr, 2.
+int usage(bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "usage: strider_profile mht|dense PEOPLE UPDATES\n"
                "       strider_profile sequence NAME 0.4|0.1\n"
                "       strider_profile kinkfit POINTS straight|corner RUNS\n");
-  return 2;
+  return asked ? 0 : 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    return usage(true);
   if (argc == 4 && std::strcmp(argv[1], "mht") == 0)
     return profile_mht(bench::crowd_of(std::atoi(argv[2])), std::atoi(argv[3]));
   if (argc == 4 && std::strcmp(argv[1], "dense") == 0)

@@ -34,6 +34,14 @@ constexpr unsigned long kMemoryLimitMb = 4096;
 #endif
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::printf(
+        "usage: %s INPUT_OR_FOLDER...\n"
+        "  runs the fuzz target's harness once on every input file (a folder: every file in\n"
+        "  it), as libFuzzer would, without fuzzing; an input that breaks a check aborts\n",
+        fs::path(argv[0]).filename().c_str());
+    return 0;
+  }
 #ifndef STRIDER_REPLAY_ASAN
   // Address space stands in for resident memory; the sanitizer's shadow would not fit.
   const rlim_t limit = static_cast<rlim_t>(kMemoryLimitMb) << 20;

@@ -16,6 +16,7 @@
 
 #include "kinkfit.h"
 #include "node_params.h"
+#include "node_start.h"
 
 namespace {
 
@@ -145,7 +146,16 @@ class KinkfitLinesNode {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (strider_ros::answered_help(
+          argc, argv,
+          "usage: kinkfit_lines [ROS remappings and _NAME:=VALUE parameters]\n"
+          "  fits one line, or two meeting at a corner, to each sensor_msgs/LaserScan on scan\n"
+          "  and publishes line_classification (String) and lines (Marker); needs a ROS\n"
+          "  master (ROS_MASTER_URI). Private parameters: ~std_laser_noise, ~inlier_distance,\n"
+          "  ~line_width (see ros/README.md)\n"))
+    return 0;
   ros::init(argc, argv, "kinkfit_lines");
+  strider_ros::wait_for_master("kinkfit_lines");
   // The handles outlive the handler: dropping the last one shuts rosconsole down, and the
   // message would be lost.
   ros::NodeHandle nh;

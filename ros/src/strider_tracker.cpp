@@ -21,6 +21,7 @@
 
 #include "mht.h"
 #include "node_params.h"
+#include "node_start.h"
 #include "parameters.h"
 #include "stamp_gate.h"
 #include "track_serials.h"
@@ -290,8 +291,23 @@ class StriderTrackerNode {
 
 }  // namespace
 
+std::string usage() {
+  std::string text =
+      "usage: strider_tracker [ROS remappings and _NAME:=VALUE parameters]\n"
+      "  tracks people from geometry_msgs/PoseArray on detections (one message per scan)\n"
+      "  and publishes tracks (PoseArray), track_states (PointCloud) and track_markers\n"
+      "  (MarkerArray); needs a ROS master (ROS_MASTER_URI). Private parameters:\n"
+      "  ~stamp_tolerance, and the tracker's, with their ranges and defaults:\n";
+  for (const Sparameter& p : tracker_parameters())
+    text += "    ~" + p.name + "  " + p.range.text() + ", default " +
+            strider_ros::number_text(p.default_value) + "\n";
+  return text + "  (meanings in docs/PARAMETERS.md and ros/README.md)\n";
+}
+
 int main(int argc, char** argv) {
+  if (strider_ros::answered_help(argc, argv, usage())) return 0;
   ros::init(argc, argv, "strider_tracker");
+  strider_ros::wait_for_master("strider_tracker");
   // The handles outlive the handler: dropping the last one shuts rosconsole down, and the
   // message would be lost.
   ros::NodeHandle nh;

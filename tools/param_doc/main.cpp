@@ -67,7 +67,13 @@ void write_page(std::ostream& out) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << "usage: strider_param_doc > docs/PARAMETERS.md\n"
+                 "  writes the page of the tracker's parameters (name, accessors, unit, range,\n"
+                 "  default, meaning, rules) in Markdown to stdout\n";
+    return 0;
+  }
   write_page(std::cout);
   std::cout.flush();
   if (!std::cout) {

@@ -7,6 +7,7 @@
 #include "detections_csv.h"
 #include "evaluation.h"
 #include "output_paths.h"
+#include "parameter_help.h"
 #include "pictures.h"
 #include "progress.h"
 #include "scoring.h"
@@ -179,8 +180,8 @@ void simulate(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string usage =
-      kUsage + "  the bundled sequences of --all are in " + bundled_data_dir() + "\n";
+  const std::string usage = kUsage + "  the bundled sequences of --all are in " +
+                            bundled_data_dir() + "\n" + parameter_help();
   return run_tool("strider_eval", usage.c_str(), [&] {
     const Options options = parse(argc, argv);
     // Every command checks the settings, also those that do not track: a wrong value is

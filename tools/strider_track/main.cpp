@@ -5,6 +5,7 @@
 #include "detections_csv.h"
 #include "input_error.h"
 #include "output_paths.h"
+#include "parameter_help.h"
 #include "pictures.h"
 #include "replay.h"
 #include "scoring.h"
@@ -96,7 +97,8 @@ void run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run_tool("strider_track", kUsage.c_str(), [&] {
+  const std::string usage = kUsage + parameter_help();
+  return run_tool("strider_track", usage.c_str(), [&] {
     run(parse(argc, argv));
     return 0;
   });

@@ -128,6 +128,20 @@ TEST(Replay, PicturesDrawOnlyTheirTimeWindow) {
   EXPECT_NE(read_text(dir + "/early.html").find("\"t\":[0]"), std::string::npos);
 }
 
+// The help names every parameter with its meaning, the other spelling included.
+TEST(Replay, HelpListsTheParameters) {
+  const std::string dir = scratch_dir("replay_help");
+  for (const char* program : {STRIDER_TRACK, STRIDER_EVAL}) {
+    const Program_result r = run_program(program, "--help", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* text : {"laser_beta_track_no_confirmed", "motion_walking_speed",
+                             "threshold_no_deteccion  (0, 1], default 0.5  (also spelt "
+                             "threshold_no_detection)",
+                             "probability below which a track is removed"})
+      EXPECT_NE(r.out.find(text), std::string::npos) << program << ": " << text;
+  }
+}
+
 TEST(Replay, MotionModelKeysReachTheScene) {
   const std::string dir = scratch_dir("replay_motion");
   write_text(dir + "/walk.csv", walking_person_csv());
