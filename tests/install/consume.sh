@@ -39,7 +39,8 @@ cmp <("$work/example-pc") <("$work/example-build/track_people")
 echo "== installed programs find the installed data, also in a moved prefix"
 cp -a "$prefix" "$work/moved"
 for p in "$prefix" "$work/moved"; do
-  "$p/bin/strider_eval" --help | grep -qF "are in $p/share/strider/pedestrians" ||
+  help=$("$p/bin/strider_eval" --help)  # whole, so that grep -q cannot cut the pipe short
+  grep -qF "are in $p/share/strider/pedestrians" <<< "$help" ||
     { echo "$p/bin/strider_eval does not use $p/share/strider/pedestrians"; exit 1; }
 done
 env -u STRIDER_DATA "$work/moved/bin/strider_eval" --all > "$work/all.txt" || { cat "$work/all.txt"; exit 1; }
