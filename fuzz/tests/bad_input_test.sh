@@ -213,6 +213,10 @@ case $prog in
     rejected 2 "endless truth" nothing --truth /dev/zero --plot p.svg good.csv
     absent "endless truth" p.svg
     rejected 2 "directory as parameter file" nothing --params a_directory good.csv
+    # Outputs that are not regular files are written in place, never replaced.
+    ln -sf /dev/stdout to_stdout
+    accepted "output through a link to stdout" nothing '^time,id,x,y' -o to_stdout good.csv
+    [ -L to_stdout ] || fail "output through a link to stdout" "the link was replaced"
     rejected 2 "output is a directory" nothing -o a_directory good.csv
     rejected 2 "plot is a directory" nothing --plot a_directory good.csv
     rejected 2 "two outputs, one file" nothing -o same.csv --plot ./same.csv good.csv
