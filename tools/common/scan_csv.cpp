@@ -47,19 +47,16 @@ std::vector<legs::Laser_scan> read_scans_csv(const std::string& path) {
     double* const values[kFixedFields] = {&scan.time, &scan.angle_min, &scan.angle_increment,
                                           &scan.range_max};
     for (std::size_t i = 0; i < kFixedFields; ++i)
-      if (!parse_double(fields[i], *values[i]))
-        throw reader.error(std::string(names[i]) + " is not a number: \"" + std::string(fields[i]) +
-                           "\"");
+      if (!parse_double(fields[i], *values[i])) throw reader.error(bad_number(names[i], fields[i]));
     if (!(scan.angle_increment > 0)) throw reader.error("angle_increment must be positive");
     if (!(scan.range_max > 0)) throw reader.error("range_max must be positive");
     if (!scans.empty() && scan.time < scans.back().time)
-      throw reader.error("time " + std::string(trim(fields[0])) + " goes back");
+      throw reader.error("time " + escaped(trim(fields[0])) + " goes back");
     scan.range_min = kRangeMin;
     scan.ranges.resize(fields.size() - kFixedFields);
     for (std::size_t i = kFixedFields; i < fields.size(); ++i)
       if (!parse_range(fields[i], scan.ranges[i - kFixedFields]))
-        throw reader.error("range r" + std::to_string(i - kFixedFields) + " is not a number: \"" +
-                           std::string(fields[i]) + "\"");
+        throw reader.error(bad_number("range r" + std::to_string(i - kFixedFields), fields[i]));
     scans.push_back(std::move(scan));
   }
   return scans;

@@ -55,7 +55,7 @@ Options parse(int argc, char** argv) {
     else if (arg == "-h" || arg == "--help")
       throw Usage_error("");
     else
-      throw Usage_error("unknown argument " + arg);
+      throw Usage_error("unknown argument " + quoted_excerpt(arg));
   }
   return o;
 }

@@ -31,7 +31,7 @@ int run(int argc, char** argv) {
     else if (arg == "-h" || arg == "--help")
       throw Usage_error("");
     else
-      throw Usage_error("unknown argument " + arg);
+      throw Usage_error("unknown argument " + quoted_excerpt(arg));
   }
   if (output.empty()) throw Usage_error("no output file given (-o)");
   const Leg_dataset dataset = load_leg_dataset(data);

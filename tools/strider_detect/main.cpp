@@ -78,7 +78,7 @@ Options parse(int argc, char** argv) {
     } else if (arg == "-h" || arg == "--help")
       throw Usage_error("");
     else if (arg.size() > 1 && arg[0] == '-')
-      throw Usage_error("unknown option " + arg);
+      throw Usage_error("unknown option " + quoted_excerpt(arg));
     else if (o.input.empty())
       o.input = arg;
     else
