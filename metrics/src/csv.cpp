@@ -1,5 +1,6 @@
 #include "metrics/csv.h"
 
+#include <text/excerpt.h>
 #include <text/fields.h>
 
 #include <array>
@@ -27,30 +28,7 @@ std::vector<std::string_view> trimmed_fields(std::string_view line) {
   return fields;
 }
 
-// A short excerpt of untrusted input with control characters and non-ASCII bytes escaped,
-// so that no terminal escape sequence reaches the message.
-constexpr std::size_t kExcerptChars = 40;
-constexpr std::size_t kFileNameChars = 200;
-
-std::string escaped(std::string_view s, std::size_t max_chars = kExcerptChars) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < s.size() && i < max_chars; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c < 0x20 || c >= 0x7f) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xf];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (s.size() > max_chars) out += "...";
-  return out;
-}
-
+// Input quoted in messages, escaped and short (<text/excerpt.h>).
 std::string quoted(std::string_view s) { return "'" + escaped(s) + "'"; }
 
 class Reader {

@@ -1,13 +1,10 @@
 #pragma once
 // The one error type of the tools: bad input, reported as "FILE:LINE: problem".
 
-#include "excerpt.h"
+#include <text/excerpt.h>
 
 #include <stdexcept>
 #include <string>
-
-// File names longer than this are cut in messages.
-constexpr std::size_t kFileNameChars = 200;
 
 class Input_error : public std::runtime_error {
  public:

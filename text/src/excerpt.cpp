@@ -1,4 +1,4 @@
-#include "excerpt.h"
+#include "text/excerpt.h"
 
 std::string escaped(std::string_view text, std::size_t max_chars) {
   static const char kHex[] = "0123456789abcdef";

@@ -9,6 +9,8 @@
 
 // At most this many characters of the input are shown; a longer text ends in "...".
 constexpr std::size_t kExcerptChars = 40;
+// File names longer than this are cut in messages.
+constexpr std::size_t kFileNameChars = 200;
 
 std::string escaped(std::string_view text, std::size_t max_chars = kExcerptChars);
 // The same in double quotes.
