@@ -146,6 +146,19 @@ case $prog in
     full_stdout "stdout on a full disk" nothing --updates 50
     ;;
 
+  strider_stress)
+    rejected 2 "no arguments" nothing
+    rejected 2 "unknown case" nothing sitting 10
+    rejected 2 "not a number" nothing spread many
+    rejected 2 "zero detections" nothing spread 0
+    rejected 2 "negative count" nothing spread -5
+    rejected 2 "too many detections" nothing spread 99999999999
+    rejected 2 "huge count" nothing spread 99999999999999999999999
+    rejected 2 "unknown option" nothing spread 10 --bogus 5
+    rejected 2 "memory bound not a number" nothing spread 10 --max-rss-mib lots
+    accepted "small run" nothing 'peak resident memory' standing 10
+    ;;
+
   strider_track)
     printf 'time,x,y\n0.0,1.0,2.0\n0.4,,\n0.8,1.1,2.1\n' > good.csv
     printf 'a,b,c\n0.0,1.0,2.0\n' > wrong_header.csv

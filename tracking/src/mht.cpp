@@ -4,36 +4,41 @@
 //  2. clock          time_stamp_, dt_ from the scan time and time_stamp_anterior_
 //  3. prepare        initialization_param_of_associations:
 //     a. index_live_tracks   tracks_by_id_: the first track of the list with each live id
-//     b. reset_scratch       OneDetection_ntracks_association_ and vector_distances_ emptied,
-//                            track_no_associated_ all true, one flag per id below
-//                            max(count_my_tracks_, largest live id + 1)
+//     b. reset_scratch       candidates_ one empty entry per detection
 //     c. restart_id_counter  count_my_tracks_ back to 1 past the last id
 //     d. apply_gate_rule     threshold_distance_ forced to 1.0 past 50 ids (not in the joint
 //                            mode)
-//  4. gate           association_by_distances: per detection, in list order, the ids and
-//                    distances of the tracks within the gate; a gated track's flag false
-//  4b. assign        joint mode only, joint_association: each detection keeps at most its
-//                    assigned track as its only candidate, or none and so starts a track;
-//                    a track's flag is false only if it was assigned
+//  4. gate           association_by_distances: gated_tracks_, the live tracks in list order
+//                    with the scene's predictions; per detection in candidates_ the number
+//                    of tracks within its gate (0, 1, or 2 for more) and the first one with
+//                    its distance; gated set for every track within some detection's gate.
+//                    In the joint mode instead every gated pair, into joint_candidates_ and
+//                    joint_distances_
+//  4b. assign        joint mode only, joint_association: candidates_ from the assignment,
+//                    each detection with its assigned track as its only candidate, or none
+//                    and so starts a track; gated set only for the assigned tracks
 //  5. update         mht_association_det_with_tracks: each track that is the only candidate
-//                    of a detection, through tracks_by_id_ (in the joint mode with the
-//                    detector's noise); its miss count back to 0
-//  6. continue       mht_continuation_tracks: each track whose flag is still true; its miss
-//                    count up by one
+//                    of a detection (in the joint mode with the detector's noise); its miss
+//                    count back to 0
+//  6. continue       mht_continuation_tracks: each track not gated; its miss count up by one
 //  7. birth          mht_inicialization_tracks: a track per detection without candidates;
 //                    count_my_tracks_ skips the ids in tracks_by_id_
 //  8. remove         mht_remove_tracks_by_probability (in the joint mode also unconfirmed
-//                    tracks past their misses); tracks_by_id_ is stale from here on
+//                    tracks past their misses); the scratch is stale from here on
 //  9. confirm        mht_confirm_tracks_by_bool: exit_params_mht_ (in the joint mode without
 //                    the tracks past their reported misses)
 // 10. propagate      mht_propagation_tracks: kalman_tracks_out_ to the scene,
 //                    time_stamp_anterior_ = time_stamp_
 // 11. report         return_results_Checkout_with_matlab (console output only)
 //
-// Scratch contract, from stage 4 to stage 7: both per-detection vectors have one entry per
-// detection, element for element of the same length; every candidate id is a live track in
-// tracks_by_id_ that the scene knows; every live id has a flag. Stages 5 to 7 rely on this
-// and assert it rather than re-check it.
+// Scratch contract, from stage 4 to stage 7: candidates_ has one entry per detection;
+// gated_tracks_ holds every live track in list order; a candidate's index points into it
+// at a track the scene knows. Stages 5 to 7 rely on this and assert it rather than
+// re-check it.
+//
+// Gating counts only as far as the rule reads (none, one, several), so a detection with
+// two candidates is closed in the grid and met again only by tracks that no detection has
+// gated yet. The grid changes which pairs are measured, never a distance or a decision.
 
 #include "mht.h"
 
@@ -132,6 +137,9 @@ bool propagated_pose(Cprediction_bhmip& scene, Ctrack& track, double dt, Spose_c
   pose = person->pose_cov_propagation(dt);
   return true;
 }
+
+// The candidate count at which a detection updates nothing: two or more.
+constexpr unsigned char kSeveral = 2;
 
 // Before the first track (counting from the second) whose id is not above the new one,
 // or at the end. While the counter runs up that is right after the first track.
@@ -288,15 +296,7 @@ void Cmht::index_live_tracks() {
 }
 
 void Cmht::reset_scratch(std::vector<Sdetection>& obs) {
-  OneDetection_ntracks_association_.clear();
-  OneDetection_ntracks_association_.reserve(obs.size());
-  vector_distances_.clear();
-  // Sized before the restart, and to the live ids as well: after a restart tracks with
-  // ids at or above the small counter are still live and each needs its flag.
-  const std::size_t flags = std::max<std::size_t>(count_my_tracks_, tracks_by_id_.size());
-  track_no_associated_.clear();
-  track_no_associated_.reserve(flags);
-  track_no_associated_.assign(flags, true);
+  candidates_.assign(obs.size(), Scandidates{0, 0.0, 0});
 }
 
 void Cmht::restart_id_counter() {
@@ -311,66 +311,105 @@ void Cmht::apply_gate_rule() {
 }
 
 void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
-  vector_distances_.reserve(obs.size());
-  // Every detection's list starts empty and the tracks are visited in list order, so
-  // each list still holds its candidates in the order of the track list.
-  vector_distances_.resize(obs.size());
-  OneDetection_ntracks_association_.resize(obs.size());
-  struct Sposition {
-    double x, y;
-  };
-  std::vector<Sposition> positions;
-  positions.reserve(obs.size());
-  for (const Sdetection& detection : obs) positions.push_back({detection.x, detection.y});
   const double gate = threshold_distance_;
-
-  // Track by track rather than detection by detection: a person's prediction does not
-  // change during the pass, so it is asked for once per track, and the inner loop runs
-  // over the small array of detections instead of the whole track list.
+  gated_tracks_.clear();
+  gate_widths_.clear();
   for (Ctrack& track : mytracks_list_) {
-    Spose_cov predicted;
-    if (!propagated_pose(scene_tracks_augur_, track, dt_, predicted)) continue;
-    const int id = track.get_idTracker();
-    const std::size_t flag = flag_index(track);
-    assert(flag < track_no_associated_.size());
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-      const Spose_cov detection_pose(positions[i].x, positions[i].y, 0.0, 0.0, 0.0, 0.0,
-                                     kDetectionVariance, kDetectionVariance, 0.0);
-      if (!predicted.cov_dist_may_be_below(detection_pose, gate)) continue;
-      const double distance = predicted.cov_dist(detection_pose);
+    Sgated_track entry{&track, Spose_cov(), {}, false, false};
+    entry.known = propagated_pose(scene_tracks_augur_, track, dt_, entry.predicted);
+    if (entry.known) {
+      entry.gate = Cgate_grid::gate_box(entry.predicted, kDetectionVariance, gate);
+      // Cells about as wide as a typical gate.
+      const double half_width =
+          std::max(entry.gate.x_max - entry.gate.x_min, entry.gate.y_max - entry.gate.y_min) / 2.0;
+      if (std::isfinite(half_width)) gate_widths_.push_back(half_width);
+    }
+    gated_tracks_.push_back(entry);
+  }
+  if (joint_association_) {
+    // Every detection's list starts empty and the tracks are visited in list order, so
+    // each list holds its candidates in the order of the track list.
+    joint_candidates_.assign(obs.size(), {});
+    joint_distances_.assign(obs.size(), {});
+  }
+  // No distance is below a gate that is not positive (NaN included).
+  if (!(gate > 0.0)) return;
+
+  double cell = 0.0;
+  if (!gate_widths_.empty()) {
+    const auto middle = gate_widths_.begin() + static_cast<std::ptrdiff_t>(gate_widths_.size() / 2);
+    std::nth_element(gate_widths_.begin(), middle, gate_widths_.end());
+    cell = *middle;
+  }
+  gate_grid_.build(obs, cell);
+
+  for (std::size_t t = 0; t < gated_tracks_.size(); ++t) {
+    Sgated_track& entry = gated_tracks_[t];
+    if (!entry.known) continue;
+    const Spose_cov& predicted = entry.predicted;
+    const auto distance_within_gate = [&](std::size_t i, double& distance) {
+      const Spose_cov detection_pose(obs[i].x, obs[i].y, 0.0, 0.0, 0.0, 0.0, kDetectionVariance,
+                                     kDetectionVariance, 0.0);
+      if (!predicted.cov_dist_may_be_below(detection_pose, gate)) return false;
+      distance = predicted.cov_dist(detection_pose);
       // Strict, and false for NaN: a non-finite detection gates nothing.
-      if (!(distance < gate)) continue;
-      track_no_associated_[flag] = false;
-      OneDetection_ntracks_association_[i].push_back(id);
-      vector_distances_[i].push_back(distance);
+      return distance < gate;
+    };
+    if (joint_association_) {
+      // The assignment weighs every pair, so nothing is closed.
+      gate_grid_.visit_open(entry.gate, [&](std::size_t i) {
+        double distance = 0.0;
+        if (!distance_within_gate(i, distance)) return false;
+        entry.gated = true;
+        joint_candidates_[i].push_back(entry.track->get_idTracker());
+        joint_distances_[i].push_back(distance);
+        return false;
+      });
+      continue;
+    }
+    gate_grid_.visit_open(entry.gate, [&](std::size_t i) {
+      double distance = 0.0;
+      if (!distance_within_gate(i, distance)) return false;
+      entry.gated = true;
+      Scandidates& c = candidates_[i];
+      if (c.count == 0) {
+        c.first = t;
+        c.first_distance = distance;
+      }
+      ++c.count;
+      return c.count >= kSeveral;
+    });
+    // The closed detections only matter to a track that is not gated yet.
+    if (!entry.gated) {
+      entry.gated = gate_grid_.find_closed(entry.gate, [&](std::size_t i) {
+        double distance = 0.0;
+        return distance_within_gate(i, distance);
+      });
     }
   }
 }
 
 void Cmht::joint_association() {
-  const std::vector<int> chosen =
-      assign_jointly(OneDetection_ntracks_association_, vector_distances_);
-  // A gated track is carried forward unless it is assigned a detection.
-  for (const std::vector<int>& candidates : OneDetection_ntracks_association_) {
-    for (const int id : candidates)
-      track_no_associated_[static_cast<std::size_t>(static_cast<unsigned int>(id))] = true;
+  const std::vector<int> chosen = assign_jointly(joint_candidates_, joint_distances_);
+  joint_entry_by_id_.assign(tracks_by_id_.size(), 0);
+  for (std::size_t t = 0; t < gated_tracks_.size(); ++t) {
+    // A gated track is carried forward unless it is assigned a detection.
+    gated_tracks_[t].gated = false;
+    joint_entry_by_id_[flag_index(*gated_tracks_[t].track)] = t;
   }
+  assert(chosen.size() == candidates_.size());
   for (std::size_t i = 0; i < chosen.size(); ++i) {
-    std::vector<int>& candidates = OneDetection_ntracks_association_[i];
-    std::vector<double>& distances = vector_distances_[i];
-    if (chosen[i] == kNoTrack) {
-      // Left without a track, it starts one: most often a newcomer beside a tracked person.
-      candidates.clear();
-      distances.clear();
-      continue;
-    }
-    track_no_associated_[static_cast<std::size_t>(static_cast<unsigned int>(chosen[i]))] = false;
-    const std::size_t k = static_cast<std::size_t>(
-        std::find(candidates.begin(), candidates.end(), chosen[i]) - candidates.begin());
-    assert(k < distances.size());
-    const double distance = distances[k];
-    candidates.assign(1, chosen[i]);
-    distances.assign(1, distance);
+    // Left without a track, a detection starts one: most often a newcomer beside a
+    // tracked person.
+    if (chosen[i] == kNoTrack) continue;
+    const std::vector<int>& ids = joint_candidates_[i];
+    const std::size_t k =
+        static_cast<std::size_t>(std::find(ids.begin(), ids.end(), chosen[i]) - ids.begin());
+    assert(k < joint_distances_[i].size());
+    const std::size_t t =
+        joint_entry_by_id_[static_cast<std::size_t>(static_cast<unsigned int>(chosen[i]))];
+    gated_tracks_[t].gated = true;
+    candidates_[i] = Scandidates{t, joint_distances_[i][k], 1};
   }
 }
 
@@ -385,42 +424,34 @@ void Cmht::mht_update_tracks(std::vector<Sdetection>& obs) {
 }
 
 void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
-  assert(OneDetection_ntracks_association_.size() == obs.size());
-  assert(vector_distances_.size() == obs.size());
+  assert(candidates_.size() == obs.size());
   for (std::size_t i = 0; i < obs.size(); ++i) {
-    const std::vector<int>& candidates = OneDetection_ntracks_association_[i];
+    const Scandidates& c = candidates_[i];
     // A detection between several tracks updates none of them.
-    if (candidates.size() != 1) continue;
-    assert(vector_distances_[i].size() == 1);
-    const std::size_t flag =
-        static_cast<std::size_t>(static_cast<unsigned int>(candidates.front()));
-    assert(flag < tracks_by_id_.size() && tracks_by_id_[flag] != nullptr);
-    Ctrack& track = *tracks_by_id_[flag];
-    Spose_cov predicted;
-    [[maybe_unused]] const bool known = propagated_pose(scene_tracks_augur_, track, dt_, predicted);
-    assert(known);
-    track.set_laser_distance(vector_distances_[i].front());
+    if (c.count != 1) continue;
+    assert(c.first < gated_tracks_.size() && gated_tracks_[c.first].known);
+    const Sgated_track& entry = gated_tracks_[c.first];
+    Ctrack& track = *entry.track;
+    track.set_laser_distance(c.first_distance);
     const auto type = static_cast<Ctrack::detection_type>(obs[i].type);
     if (joint_association_) {
-      track.update_track(obs[i].returnSpoint(), predicted, type, detection_variance_);
+      track.update_track(obs[i].returnSpoint(), entry.predicted, type, detection_variance_);
     } else {
-      track.update_track(obs[i].returnSpoint(), predicted, type);
+      track.update_track(obs[i].returnSpoint(), entry.predicted, type);
     }
-    misses(flag) = 0;
+    misses(flag_index(track)) = 0;
   }
 }
 
 void Cmht::mht_continuation_tracks(std::vector<Sdetection>& /*obs*/) {
-  for (Ctrack& track : mytracks_list_) {
-    const std::size_t flag = flag_index(track);
-    assert(flag < track_no_associated_.size());
-    if (!track_no_associated_[flag]) continue;
+  assert(gated_tracks_.size() == mytracks_list_.size());
+  for (const Sgated_track& entry : gated_tracks_) {
+    if (entry.gated) continue;
     // A track the scene does not know follows the default pose.
-    Spose_cov predicted;
-    propagated_pose(scene_tracks_augur_, track, dt_, predicted);
+    Ctrack& track = *entry.track;
     track.set_laser_distance(kNoDetectionDistance);
-    track.update_track(predicted, Ctrack::Laser);
-    int& count = misses(flag);
+    track.update_track(entry.predicted, Ctrack::Laser);
+    int& count = misses(flag_index(track));
     if (count < std::numeric_limits<int>::max()) ++count;
   }
 }
@@ -446,9 +477,9 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
 
   // tracks_by_id_ holds the ids live before these births; only after a restart can the
   // counter meet one of them. Births of this update take increasing ids and cannot collide.
-  assert(OneDetection_ntracks_association_.size() == obs.size());
+  assert(candidates_.size() == obs.size());
   for (std::size_t i = 0; i < obs.size(); ++i) {
-    if (!OneDetection_ntracks_association_[i].empty()) continue;
+    if (candidates_[i].count != 0) continue;
     while (count_my_tracks_ < tracks_by_id_.size() && tracks_by_id_[count_my_tracks_] != nullptr) {
       ++count_my_tracks_;
     }

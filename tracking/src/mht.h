@@ -3,6 +3,7 @@
 // tracks through the prediction scene, updates, carries forward, creates, removes and
 // confirms tracks, hands every track to the scene and prints a report of the confirmed ones.
 
+#include "gate_grid.h"
 #include "mhtStructs.h"
 #include "track.h"
 
@@ -156,12 +157,30 @@ class Cmht {
   double threshold_no_deteccion_;  // removal threshold, strict
   unsigned int count_my_tracks_;   // id of the next new track
   // Per-update scratch, written by the first stages and read by the later ones (see the
-  // stage list in mht.cpp): the live tracks by id (valid until the removals), candidate ids
-  // and their distances per detection, and per track id whether no detection gated it.
-  std::vector<Ctrack*> tracks_by_id_;
-  std::vector<std::vector<int>> OneDetection_ntracks_association_;
-  std::vector<bool> track_no_associated_;
-  std::vector<std::vector<double>> vector_distances_;
+  // stage list in mht.cpp). Association keeps per detection only what its rule reads, so
+  // memory grows with detections plus tracks, never with their product.
+  struct Sgated_track {
+    Ctrack* track;
+    Spose_cov predicted;    // the scene's prediction at this scan, or the default pose
+    Cgate_grid::Sbox gate;  // where its candidates can lie
+    bool known;             // whether the scene knows the track's person
+    bool gated;             // whether any detection has the track within its gate
+  };
+  struct Scandidates {
+    std::size_t first;      // gated_tracks_ index of the first candidate found
+    double first_distance;  // and its distance
+    unsigned char count;    // candidates: 0, 1, or 2 for two or more
+  };
+  std::vector<Ctrack*> tracks_by_id_;       // live tracks by id, until the removals
+  std::vector<Sgated_track> gated_tracks_;  // the live tracks in list order
+  std::vector<Scandidates> candidates_;     // per detection of the batch
+  Cgate_grid gate_grid_;
+  std::vector<double> gate_widths_;  // scratch of the grid's cell size
+  // The joint mode's view of a scan: every gated pair, per detection in list order, as
+  // track ids and distances; and the gated_tracks_ index of each live id.
+  std::vector<std::vector<int>> joint_candidates_;
+  std::vector<std::vector<double>> joint_distances_;
+  std::vector<std::size_t> joint_entry_by_id_;
 
   // Missed scans in a row of the track with this id, kept from update to update.
   int& misses(std::size_t id);
