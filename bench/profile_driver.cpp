@@ -4,6 +4,7 @@
 //   valgrind --tool=callgrind --toggle-collect='*measured_*' strider_profile mht 30 100
 //   valgrind --tool=callgrind --toggle-collect='*measured_*' strider_profile dense 1000 5
 //   valgrind --tool=callgrind --toggle-collect='*measured_*' strider_profile sequence eth 0.4
+//   valgrind --tool=callgrind --toggle-collect='*measured_*' strider_profile sequence eth 0.4 joint
 //   valgrind --tool=callgrind --toggle-collect='*measured_*' strider_profile kinkfit 1081 corner 100
 //
 // Only the measured_* functions are counted, so the crowd's warm-up and the scan set-up
@@ -62,8 +63,9 @@ int profile_mht(const bench::Scrowd_config& config, int updates) {
   return 0;
 }
 
-int profile_sequence(const std::string& name, double step) {
+int profile_sequence(const std::string& name, double step, bool joint) {
   bench::Sreplay replay = bench::load_replay(name, step);
+  if (joint) replay.settings.push_back(bench::joint_mode());
   Cmht mht;
   bench::configure(mht, replay.settings);
   measured_replay(mht, replay);
@@ -86,7 +88,7 @@ int profile_kinkfit(int points, bool corner, int runs) {
 int usage(bool asked = false) {
   std::fprintf(asked ? stdout : stderr,
                "usage: strider_profile mht|dense PEOPLE UPDATES\n"
-               "       strider_profile sequence NAME 0.4|0.1\n"
+               "       strider_profile sequence NAME 0.4|0.1 [joint]\n"
                "       strider_profile kinkfit POINTS straight|corner RUNS\n");
   return asked ? 0 : 2;
 }
@@ -100,9 +102,10 @@ int main(int argc, char** argv) {
     return profile_mht(bench::crowd_of(std::atoi(argv[2])), std::atoi(argv[3]));
   if (argc == 4 && std::strcmp(argv[1], "dense") == 0)
     return profile_mht(bench::dense_crowd_of(std::atoi(argv[2])), std::atoi(argv[3]));
-  if (argc == 4 && std::strcmp(argv[1], "sequence") == 0) {
+  const bool joint = argc == 5 && std::strcmp(argv[4], "joint") == 0;
+  if ((argc == 4 || joint) && std::strcmp(argv[1], "sequence") == 0) {
     try {
-      return profile_sequence(argv[2], std::atof(argv[3]));
+      return profile_sequence(argv[2], std::atof(argv[3]), joint);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "strider_profile: %s\n", e.what());
       return 2;

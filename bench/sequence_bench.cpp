@@ -33,8 +33,9 @@ void per_scan_counters(benchmark::State& state, const bench::Sreplay& replay) {
 }
 
 // One iteration is the whole sequence on a fresh tracker, as a replay runs it.
-void BM_sequence(benchmark::State& state, const std::string& name, double step) {
+void BM_sequence(benchmark::State& state, const std::string& name, double step, bool joint) {
   bench::Sreplay replay = replay_of(name, step);
+  if (joint) replay.settings.push_back(bench::joint_mode());
   for (auto _ : state) {
     Cmht mht;
     bench::configure(mht, replay.settings);
@@ -71,7 +72,10 @@ const bool registered = [] {
   for (double step : {0.4, 0.1}) {
     for (const std::string& name : bench::timed_sequences()) {
       const std::string suffix = "/" + name + "/" + (step == 0.4 ? "0.4s" : "0.1s");
-      benchmark::RegisterBenchmark(("BM_sequence" + suffix).c_str(), BM_sequence, name, step)
+      benchmark::RegisterBenchmark(("BM_sequence" + suffix).c_str(), BM_sequence, name, step, false)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("BM_sequence_joint" + suffix).c_str(), BM_sequence, name, step,
+                                   true)
           ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("BM_sequence_floor" + suffix).c_str(), BM_sequence_floor, name,
                                    step)

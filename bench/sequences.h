@@ -51,6 +51,9 @@ inline Sreplay load_replay(const std::string& name, double step) {
   return replay;
 }
 
+// The joint association mode, on top of the settings of the scan rate.
+inline Param_setting joint_mode() { return Param_setting{"joint_association", 1.0, "bench", 0}; }
+
 // Applies the settings of a params file through the tracker's parameter table.
 inline void configure(Cmht& mht, const std::vector<Param_setting>& settings) {
   mht.set_console_output(false);
