@@ -1,0 +1,94 @@
+// Python module legs: the leg detector of liblegs, from a laser scan's ranges to legs and
+// people in the sensor frame.
+
+#include <legs/detector.h>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace py = pybind11;
+
+namespace {
+
+legs::Laser_scan to_scan(py::array_t<float, py::array::c_style | py::array::forcecast> ranges,
+                         double angle_min, double angle_increment, double range_min,
+                         double range_max, double time) {
+  if (ranges.ndim() != 1) throw py::value_error("ranges must be one-dimensional");
+  if (!std::isfinite(angle_min) || !(std::isfinite(angle_increment) && angle_increment != 0))
+    throw py::value_error("angle_min must be finite and angle_increment finite and not 0");
+  legs::Laser_scan scan;
+  scan.time = time;
+  scan.angle_min = angle_min;
+  scan.angle_increment = angle_increment;
+  scan.range_min = range_min;
+  scan.range_max = range_max;
+  scan.ranges.assign(ranges.data(), ranges.data() + ranges.size());
+  return scan;
+}
+
+class Detector {
+ public:
+  Detector(const std::string& model, double threshold, bool temporal)
+      : detector_(load(model), params(threshold, temporal)) {}
+
+  py::dict detect(py::array_t<float, py::array::c_style | py::array::forcecast> ranges,
+                  double angle_min, double angle_increment, double range_min, double range_max,
+                  double time) {
+    const legs::Detections d =
+        detector_.detect(to_scan(ranges, angle_min, angle_increment, range_min, range_max, time));
+    py::list leg_list, people;
+    for (const legs::Leg& l : d.legs)
+      leg_list.append(py::make_tuple(l.position.x, l.position.y, l.score));
+    for (const legs::Person& p : d.people)
+      people.append(py::make_tuple(p.position.x, p.position.y, p.score, p.variance, p.leg_count));
+    py::dict out;
+    out["time"] = d.time;
+    out["legs"] = leg_list;
+    out["people"] = people;
+    return out;
+  }
+
+  void reset() { detector_.reset(); }
+
+ private:
+  static legs::Leg_classifier load(const std::string& model) {
+    try {
+      return legs::Leg_classifier::load(model);
+    } catch (const legs::Model_error& e) {
+      throw py::value_error(e.what());
+    }
+  }
+  static legs::Detector_params params(double threshold, bool temporal) {
+    if (!(threshold >= 0 && threshold <= 1)) throw py::value_error("threshold must be in [0, 1]");
+    legs::Detector_params p;
+    p.leg_threshold = threshold;
+    p.use_temporal = temporal;
+    return p;
+  }
+
+  legs::Leg_detector detector_;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(legs, m) {
+  m.doc() = "Legs and people from 2D laser scans (liblegs).";
+  m.attr("default_model") = STRIDER_LEGS_MODEL;
+  py::class_<Detector>(m, "Detector",
+                       "The leg detector with a trained model. With temporal=True it keeps the "
+                       "static background and score history of the previous scans: feed it one "
+                       "sensor's scans in time order.")
+      .def(py::init<const std::string&, double, bool>(), py::arg("model") = STRIDER_LEGS_MODEL,
+           py::arg("threshold") = 0.5, py::arg("temporal") = false)
+      .def("detect", &Detector::detect, py::arg("ranges"), py::arg("angle_min"),
+           py::arg("angle_increment"), py::arg("range_min") = 0.0,
+           py::arg("range_max") = std::numeric_limits<double>::infinity(), py::arg("time") = 0.0,
+           "One scan: returns {'time', 'legs': [(x, y, score)], 'people': [(x, y, score, "
+           "variance, leg_count)]}; beam i points at angle_min + i * angle_increment.")
+      .def("reset", &Detector::reset, "Forgets the previous scans.");
+}
