@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -324,11 +325,9 @@ struct Segment {
 constexpr float kAngleMin = 0.2f, kAngleInc = 0.001f;
 constexpr int kBeams = 2201;
 
-// A scan whose returns lie on the given segments, one beam per wanted point. The beam
-// nearest each point's bearing hits the segment's line, so the points stay exactly on it.
-// The other beams carry every kind of "no return" the node has to skip.
-sensor_msgs::LaserScan make_scan(const std::vector<Segment>& segs, double step,
-                                 const ros::Time& t) {
+// A scan whose returns lie on the given segments: every beam between a segment's two ends
+// hits its line. The other beams carry every kind of "no return" the node has to skip.
+sensor_msgs::LaserScan make_scan(const std::vector<Segment>& segs, const ros::Time& t) {
   sensor_msgs::LaserScan s;
   s.header.frame_id = "laser";
   s.header.stamp = t;
@@ -342,15 +341,13 @@ sensor_msgs::LaserScan make_scan(const std::vector<Segment>& segs, double step,
   s.ranges.resize(kBeams);
   for (int i = 0; i < kBeams; ++i) s.ranges[i] = no_return[i % 4];
   for (const Segment& g : segs) {
-    const int count = static_cast<int>(std::lround((g.x_to - g.x_from) / step)) + 1;
-    for (int j = 0; j < count; ++j) {
-      const double x = g.x_from + j * step;
-      const double bearing = std::atan2(g.a * x + g.b, x);
-      const long i = std::lround((bearing - static_cast<double>(s.angle_min)) /
-                                 static_cast<double>(s.angle_increment));
+    const double b1 = std::atan2(g.a * g.x_from + g.b, g.x_from);
+    const double b2 = std::atan2(g.a * g.x_to + g.b, g.x_to);
+    for (int i = 0; i < kBeams; ++i) {
       const double beam = static_cast<double>(s.angle_min) +
                           static_cast<double>(i) * static_cast<double>(s.angle_increment);
-      s.ranges.at(static_cast<std::size_t>(i)) =
+      if (beam < std::min(b1, b2) || beam > std::max(b1, b2)) continue;
+      s.ranges[static_cast<std::size_t>(i)] =
           static_cast<float>(g.b / (std::sin(beam) - g.a * std::cos(beam)));
     }
   }
@@ -370,18 +367,53 @@ bool drawn(const visualization_msgs::Marker& m, const Segment& g) {
   return false;
 }
 
+// The first ROBOTLASER1 scan of a CARMEN log, as a driver would publish it.
+bool read_real_scan(const std::string& path, sensor_msgs::LaserScan& s) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string tag;
+    double type = 0, start = 0, fov = 0, step = 0, max_range = 0, accuracy = 0, mode = 0;
+    int n = 0;
+    if (!(f >> tag) || tag != "ROBOTLASER1") continue;
+    if (!(f >> type >> start >> fov >> step >> max_range >> accuracy >> mode >> n) || n <= 0)
+      return false;
+    s.header.frame_id = "laser";
+    s.angle_min = static_cast<float>(start);
+    s.angle_increment = static_cast<float>(step);
+    s.angle_max = static_cast<float>(start + (n - 1) * step);
+    s.range_min = 0.05f;
+    s.range_max = static_cast<float>(max_range);
+    s.ranges.resize(static_cast<std::size_t>(n));
+    for (float& r : s.ranges)
+      if (!(f >> r)) return false;
+    return true;
+  }
+  return false;
+}
+
+// The longest wall of the CSAIL log's first scan by the evaluation's RANSAC extractor:
+// x1, y1, x2, y2 in metres.
+constexpr double kRealWall[] = {4.412, 0.836, 2.785, 2.130};
+
+double distance(const geometry_msgs::Point& p, double x, double y) {
+  return std::hypot(p.x - x, p.y - y);
+}
+
 int run_lines(ros::NodeHandle& nh) {
   ros::Publisher scan_pub = nh.advertise<sensor_msgs::LaserScan>("scan", 10);
-  ByStamp<visualization_msgs::Marker> lines;
+  ByStamp<visualization_msgs::Marker> lines, corners;
   std::vector<std::string> classes;
   auto s1 = nh.subscribe("lines", 10, &ByStamp<visualization_msgs::Marker>::on, &lines);
   auto s2 = nh.subscribe<std_msgs::String>(
       "line_classification", 10,
       [&](const std_msgs::String::ConstPtr& m) { classes.push_back(m->data); });
+  auto s3 = nh.subscribe("corners", 10, &ByStamp<visualization_msgs::Marker>::on, &corners);
   if (!wait_for(
           [&] {
             return scan_pub.getNumSubscribers() > 0 && s1.getNumPublishers() > 0 &&
-                   s2.getNumPublishers() > 0;
+                   s2.getNumPublishers() > 0 && s3.getNumPublishers() > 0;
           },
           20.0)) {
     fail("kinkfit_lines did not connect within 20 s");
@@ -391,27 +423,34 @@ int run_lines(ros::NodeHandle& nh) {
   struct Case {
     const char* name;
     std::vector<Segment> segments;
-    double step;
     const char* classification;
+    std::size_t corners;
   };
   const std::vector<Case> cases = {
-      {"corner", {{0.5, 2.0, 0.1, 1.1}, {-2.0, 5.0, 1.2, 1.9}}, 0.1, "Two_lines"},
-      {"wall", {{0.0, 2.0, -1.0, 1.0}}, 0.1, "One_line"},
-      {"no returns", {}, 0.1, "Line_unknown"},
+      {"corner", {{0.5, 2.0, 0.1, 1.1}, {-2.0, 5.0, 1.2, 1.9}}, "Two_lines", 1},
+      {"wall", {{0.0, 2.0, -1.0, 1.0}}, "One_line", 0},
+      {"no returns", {}, "Line_unknown", 0},
   };
+  std::size_t answers = 0;
   for (std::size_t c = 0; c < cases.size(); ++c) {
     const Case& cs = cases[c];
     const ros::Time t(200.0 + c);
-    scan_pub.publish(make_scan(cs.segments, cs.step, t));
-    if (!wait_for([&] { return lines.has(t) && classes.size() > c; }, 10.0)) {
+    scan_pub.publish(make_scan(cs.segments, t));
+    if (!wait_for([&] { return lines.has(t) && corners.has(t) && classes.size() > c; }, 10.0)) {
       fail(str(cs.name, ": no answer within 10 s"));
       return 1;
     }
+    ++answers;
     const auto& m = lines.msgs[t];
+    const auto& k = corners.msgs[t];
     const std::string at = str(cs.name, ": ");
     if (classes[c] != cs.classification)
       fail(at + "classified as " + classes[c] + ", expected " + cs.classification);
     if (m.header.frame_id != "laser") fail(at + "marker not in the scan's frame");
+    if (k.points.size() != cs.corners)
+      fail(at + str(k.points.size(), " corners, expected ", cs.corners));
+    if (cs.corners == 1 && distance(k.points[0], 1.2, 2.6) > 0.02)
+      fail(at + str("corner at (", k.points[0].x, ", ", k.points[0].y, "), expected (1.2, 2.6)"));
     if (cs.segments.empty()) {
       if (m.action != visualization_msgs::Marker::DELETE)
         fail(at + "expected the line marker to be deleted");
@@ -427,7 +466,39 @@ int run_lines(ros::NodeHandle& nh) {
         fail(at + str("no segment along y = ", g.a, " x + ", g.b, " from x = ", g.x_from, " to ",
                       g.x_to));
   }
-  std::printf("lines: %zu scans checked\n", cases.size());
+
+  // A real scan (the first of the CSAIL log): its longest wall, as the independent
+  // extractor of the evaluation finds it, is drawn with both ends within 10 cm.
+  const char* real = std::getenv("KINKFIT_REAL_SCAN");
+  if (real) {
+    sensor_msgs::LaserScan s;
+    if (!read_real_scan(real, s)) {
+      fail(str("cannot read a ROBOTLASER1 scan from ", real));
+      return 1;
+    }
+    const ros::Time t(300.0);
+    s.header.stamp = t;
+    scan_pub.publish(s);
+    if (!wait_for([&] { return lines.has(t) && classes.size() > cases.size(); }, 10.0)) {
+      fail("real scan: no answer within 10 s");
+      return 1;
+    }
+    ++answers;
+    const auto& m = lines.msgs[t];
+    bool found = false;
+    for (std::size_t i = 0; i + 1 < m.points.size(); i += 2) {
+      const auto& p = m.points[i];
+      const auto& q = m.points[i + 1];
+      found = found ||
+              (distance(p, kRealWall[0], kRealWall[1]) < 0.1 &&
+               distance(q, kRealWall[2], kRealWall[3]) < 0.1) ||
+              (distance(q, kRealWall[0], kRealWall[1]) < 0.1 &&
+               distance(p, kRealWall[2], kRealWall[3]) < 0.1);
+    }
+    if (!found) fail(str("real scan: the longest wall is not among ", m.points.size() / 2));
+    if (classes.back() == "Line_unknown") fail("real scan classified as Line_unknown");
+  }
+  std::printf("lines: %zu scans checked\n", answers);
   return failures ? 1 : 0;
 }
 
