@@ -83,7 +83,7 @@ memcheck kinkfit_demo "$root/line_fitting/data/corner_scan.txt" "$release/line_f
 memcheck strider_eval_simulate /dev/null "$release/tools/strider_eval" simulate "$work/zara_head.txt" \
   "$work/detections.csv" "$work/truth.csv"
 memcheck strider_track /dev/null "$release/tools/strider_track" -o "$work/tracks.csv" \
-  --plot "$work/tracks.svg" --truth "$work/truth.csv" "$work/detections.csv"
+  --plot "$work/tracks.svg" --html "$work/tracks.html" --truth "$work/truth.csv" "$work/detections.csv"
 memcheck strider_eval /dev/null "$release/tools/strider_eval" "$work/zara_head.txt"
 memcheck strider_eval_score /dev/null "$release/tools/strider_eval" score "$work/truth.csv" "$work/tracks.csv"
 for replay in "$release"/fuzz/*_replay; do

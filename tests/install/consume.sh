@@ -30,7 +30,7 @@ echo "== the example program, both ways"
 cmake -S "$example" -B "$work/example-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
   > "$work/example.log" 2>&1 && cmake --build "$work/example-build" >> "$work/example.log" 2>&1 ||
   { cat "$work/example.log"; exit 1; }
-"$work/example-build/track_people" | grep -q "track 2 at" || { echo "example: no second track"; exit 1; }
+grep -q "track 2 at" <<< "$("$work/example-build/track_people")" || { echo "example: no second track"; exit 1; }
 # shellcheck disable=SC2046
 "$cxx" -std=c++17 "$example/main.cpp" -o "$work/example-pc" $(pkg-config --cflags --libs strider) \
   -Wl,-rpath,"$prefix/lib"
