@@ -15,7 +15,7 @@
 
 namespace bench {
 
-struct Scrowd_config {
+struct Crowd_config {
   int people = 30;
   double clutter_fraction = 0.1;  // clutter detections per person and scan
   double area_per_person = 9.0;   // m^2; about 3 m between neighbours
@@ -28,8 +28,8 @@ struct Scrowd_config {
 
 // The benchmarks' crowd of `people`; the seed follows the size, so the timed benchmark and
 // the callgrind workload of one size walk the same crowd.
-inline Scrowd_config crowd_of(int people) {
-  Scrowd_config config;
+inline Crowd_config crowd_of(int people) {
+  Crowd_config config;
   config.people = people;
   config.seed = 0x5eed0000ULL + static_cast<unsigned>(people);
   return config;
@@ -37,17 +37,17 @@ inline Scrowd_config crowd_of(int people) {
 
 // A denser crowd seen at a laser's usual rate: a person every 4 m^2 (about 2 m between
 // neighbours), scans every 0.1 s.
-inline Scrowd_config dense_crowd_of(int people) {
-  Scrowd_config config = crowd_of(people);
+inline Crowd_config dense_crowd_of(int people) {
+  Crowd_config config = crowd_of(people);
   config.area_per_person = 4.0;
   config.scan_period = 0.1;
   config.seed = 0xde450000ULL + static_cast<unsigned>(people);
   return config;
 }
 
-class Ccrowd {
+class Crowd {
  public:
-  explicit Ccrowd(const Scrowd_config& config) : config_(config), rng_(config.seed) {
+  explicit Crowd(const Crowd_config& config) : config_(config), rng_(config.seed) {
     side_ = std::sqrt(config.people * config.area_per_person);
     people_.reserve(static_cast<std::size_t>(config.people));
     for (int i = 0; i < config.people; ++i) {
@@ -69,7 +69,7 @@ class Ccrowd {
     const double dt = config_.scan_period;
     time_ += dt;
     batch.clear();
-    for (Sperson& p : people_) {
+    for (Person& p : people_) {
       p.x += p.vx * dt;
       p.y += p.vy * dt;
       bounce(p.x, p.vx);
@@ -83,7 +83,7 @@ class Ccrowd {
   }
 
  private:
-  struct Sperson {
+  struct Person {
     double x, y, vx, vy;
   };
   // Keeps every detection well away from (0, 0), which a track reads as "no detection".
@@ -101,11 +101,11 @@ class Ccrowd {
     }
   }
 
-  Scrowd_config config_;
+  Crowd_config config_;
   Crng rng_;
   double side_ = 0.0;
   double time_ = 0.0;
-  std::vector<Sperson> people_;
+  std::vector<Person> people_;
 };
 
 }  // namespace bench

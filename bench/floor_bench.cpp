@@ -13,8 +13,8 @@
 
 namespace {
 
-void time_distances(benchmark::State& state, const bench::Scrowd_config& config) {
-  bench::Ccrowd crowd(config);
+void time_distances(benchmark::State& state, const bench::Crowd_config& config) {
+  bench::Crowd crowd(config);
   std::vector<Sdetection> previous, scan;
   crowd.step(previous);
   crowd.step(scan);

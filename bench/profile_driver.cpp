@@ -32,7 +32,7 @@ constexpr int kWarmUpScans = 200;
   for (auto& scan : scans) mht.mht_update(scan);
 }
 
-[[gnu::noinline]] void measured_replay(Cmht& mht, bench::Sreplay& replay) {
+[[gnu::noinline]] void measured_replay(Cmht& mht, bench::Sequence_replay& replay) {
   for (std::size_t i = 0; i < replay.scans.size(); ++i)
     mht.mht_update(replay.scans[i], replay.times[i]);
 }
@@ -45,9 +45,9 @@ constexpr int kWarmUpScans = 200;
   return sum;
 }
 
-int profile_mht(const bench::Scrowd_config& config, int updates) {
+int profile_mht(const bench::Crowd_config& config, int updates) {
   const int people = config.people;
-  bench::Ccrowd crowd(config);
+  bench::Crowd crowd(config);
   Cmht mht;
   mht.set_console_output(false);
   std::vector<Sdetection> scan;
@@ -64,7 +64,7 @@ int profile_mht(const bench::Scrowd_config& config, int updates) {
 }
 
 int profile_sequence(const std::string& name, double step, bool joint) {
-  bench::Sreplay replay = bench::load_replay(name, step);
+  bench::Sequence_replay replay = bench::load_replay(name, step);
   if (joint) replay.settings.push_back(bench::joint_mode());
   Cmht mht;
   bench::configure(mht, replay.settings);

@@ -15,15 +15,15 @@
 namespace {
 
 // Loaded once per sequence and rate, outside every timed region.
-const bench::Sreplay& replay_of(const std::string& name, double step) {
-  static std::map<std::pair<std::string, double>, bench::Sreplay> loaded;
+const bench::Sequence_replay& replay_of(const std::string& name, double step) {
+  static std::map<std::pair<std::string, double>, bench::Sequence_replay> loaded;
   auto it = loaded.find({name, step});
   if (it == loaded.end())
     it = loaded.emplace(std::make_pair(name, step), bench::load_replay(name, step)).first;
   return it->second;
 }
 
-void per_scan_counters(benchmark::State& state, const bench::Sreplay& replay) {
+void per_scan_counters(benchmark::State& state, const bench::Sequence_replay& replay) {
   const double scans = static_cast<double>(replay.scans.size());
   state.counters["scans"] = scans;
   state.counters["dets"] = replay.detections / scans;
@@ -34,7 +34,7 @@ void per_scan_counters(benchmark::State& state, const bench::Sreplay& replay) {
 
 // One iteration is the whole sequence on a fresh tracker, as a replay runs it.
 void BM_sequence(benchmark::State& state, const std::string& name, double step, bool joint) {
-  bench::Sreplay replay = replay_of(name, step);
+  bench::Sequence_replay replay = replay_of(name, step);
   if (joint) replay.settings.push_back(bench::joint_mode());
   for (auto _ : state) {
     Cmht mht;
@@ -49,7 +49,7 @@ void BM_sequence(benchmark::State& state, const std::string& name, double step, 
 // The previous scan's detections stand in for the tracks, with the unit covariance the
 // tracker gives a detection plus a small one of the track's own.
 void BM_sequence_floor(benchmark::State& state, const std::string& name, double step) {
-  const bench::Sreplay& replay = replay_of(name, step);
+  const bench::Sequence_replay& replay = replay_of(name, step);
   constexpr double kTrackVar = 0.01;
   const double s_inv = 1.0 / (1.0 + kTrackVar);
   for (auto _ : state) {

@@ -21,7 +21,7 @@ inline const std::vector<std::string>& timed_sequences() {
   return names;
 }
 
-struct Sreplay {
+struct Sequence_replay {
   std::vector<std::vector<Sdetection>> scans;
   std::vector<double> times;
   std::vector<Param_setting> settings;
@@ -29,7 +29,7 @@ struct Sreplay {
 };
 
 // step 0.4 keeps the annotated frames; 0.1 interpolates the trajectories to that rate.
-inline Sreplay load_replay(const std::string& name, double step) {
+inline Sequence_replay load_replay(const std::string& name, double step) {
   std::string file;
   for (const Bundled_sequence& s : bundled_sequences())
     if (s.name == name) file = s.file;
@@ -37,7 +37,7 @@ inline Sreplay load_replay(const std::string& name, double step) {
   const bool native = step == kAnnotationStep;
   const Sequence truth =
       scanned_truth(load_trajectories(bundled_data_dir() + "/" + file), native ? 0.0 : step);
-  Sreplay replay;
+  Sequence_replay replay;
   for (const Scan& scan : simulate_detections(truth, Detector_model{}, kDefaultSeed)) {
     std::vector<Sdetection> batch;
     for (const Detection& d : scan.detections)

@@ -17,9 +17,9 @@ constexpr int kWarmUpScans = 200;
 // Scans generated at a time, outside the timed region.
 constexpr std::size_t kScanBuffer = 256;
 
-class Cscan_feed {
+class Scan_feed {
  public:
-  explicit Cscan_feed(const bench::Scrowd_config& config) : crowd_(config), scans_(kScanBuffer) {}
+  explicit Scan_feed(const bench::Crowd_config& config) : crowd_(config), scans_(kScanBuffer) {}
 
   std::vector<Sdetection>& next() {
     if (used_ == filled_) refill();
@@ -33,14 +33,14 @@ class Cscan_feed {
   }
 
  private:
-  bench::Ccrowd crowd_;
+  bench::Crowd crowd_;
   std::vector<std::vector<Sdetection>> scans_;
   std::size_t used_ = 0;
   std::size_t filled_ = 0;
 };
 
-void time_updates(benchmark::State& state, const bench::Scrowd_config& config) {
-  Cscan_feed feed(config);
+void time_updates(benchmark::State& state, const bench::Crowd_config& config) {
+  Scan_feed feed(config);
   Cmht mht;
   mht.set_console_output(false);
   for (int i = 0; i < kWarmUpScans; ++i) mht.mht_update(feed.next());

@@ -59,13 +59,13 @@ bool is_included(const Cpoint& p, const Cpoint& center) {
 
 // The unit normal of y = a*x + b and the line's height at x1 = 0, which the distance of
 // every point from the line shares: computed once per line rather than once per point.
-struct Sline_normal {
+struct Line_normal {
   double vx;
   double vy;
   double offset;
 };
 
-Sline_normal line_normal(double a, double b) {
+Line_normal line_normal(double a, double b) {
   const double x1 = 0.0;
   double angle = std::atan(a) * 180 / kPi;
   angle = angle * kPi / 180;
@@ -77,7 +77,7 @@ Sline_normal line_normal(double a, double b) {
 }
 
 // Squared perpendicular distance of (px, py) from the line.
-double squared_distance(double px, double py, const Sline_normal& line) {
+double squared_distance(double px, double py, const Line_normal& line) {
   const double x1 = 0.0;
   const double vector_rx = px - x1;
   const double vector_ry = py - line.offset;
@@ -86,7 +86,7 @@ double squared_distance(double px, double py, const Sline_normal& line) {
 }
 
 // A point's share of a line's error; a NaN is recomputed the way that fixes its bits.
-double point_error(const Cpoint& p, const Sline_normal& line, double a, double b) {
+double point_error(const Cpoint& p, const Line_normal& line, double a, double b) {
   const double d = squared_distance(p.x, p.y, line);
   return std::isnan(d) ? squared_distance(p.x, p.y, a, b) : d;
 }
@@ -119,7 +119,7 @@ void line_of(const Ssums& s, double& a, double& b) {
 
 // Mean squared perpendicular distance of [first, last) from y = a*x + b.
 double mean_error(const Cpoint* first, const Cpoint* last, double a, double b) {
-  const Sline_normal line = line_normal(a, b);
+  const Line_normal line = line_normal(a, b);
   double error = 0.0;
   for (const Cpoint* p = first; p != last; ++p) error += point_error(*p, line, a, b);
   return error / static_cast<double>(last - first);
@@ -182,8 +182,8 @@ Egroup grouped(double d1, double d2, std::uint32_t& points_in_wall) {
 
 // Groups the points by the two lines until more than kPointsBeforeWall have gone to the
 // second; the rest all follow it. Returns where they start.
-std::size_t group_points(const Cpoint* points, std::size_t n, const Sline_normal& line1,
-                         const Sline_normal& line2, unsigned char* group) {
+std::size_t group_points(const Cpoint* points, std::size_t n, const Line_normal& line1,
+                         const Line_normal& line2, unsigned char* group) {
   std::uint32_t points_in_wall = 0;
   std::size_t i = 0;
   for (; i < n && points_in_wall <= kPointsBeforeWall; ++i) {
@@ -243,8 +243,8 @@ double fit_two_lines(const Cpoint* points, const Sincluded& in, std::uint32_t ma
       for (; i < n; ++i) sums2.add(points[i]);
       line_of(sums1, a1_new, b1_new);
       line_of(sums2, a2_new, b2_new);
-      const Sline_normal new1 = line_normal(a1_new, b1_new);
-      const Sline_normal new2 = line_normal(a2_new, b2_new);
+      const Line_normal new1 = line_normal(a1_new, b1_new);
+      const Line_normal new2 = line_normal(a2_new, b2_new);
 
       // This pass's error and, while another pass may follow, the next pass's groups.
       double sum1 = 0.0;

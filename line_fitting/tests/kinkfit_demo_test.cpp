@@ -13,7 +13,7 @@
 
 namespace {
 
-struct DemoRun {
+struct Demo_run {
   std::string out;
   std::string err;
   int status;
@@ -28,7 +28,7 @@ std::string read_file(const std::string& path) {
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-DemoRun run_demo(const std::string& input) {
+Demo_run run_demo(const std::string& input) {
   // CTest may run the cases in parallel, each in its own process.
   const std::string base = ::testing::TempDir() + "kinkfit_demo_" + std::to_string(getpid());
   const std::string in = base + "_in.txt";
@@ -39,7 +39,7 @@ DemoRun run_demo(const std::string& input) {
       quoted(KINKFIT_DEMO_PATH) + " < " + quoted(in) + " > " + quoted(out) + " 2> " + quoted(err);
   const int raw = std::system(command.c_str());
   const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  DemoRun run{read_file(out), read_file(err), status};
+  Demo_run run{read_file(out), read_file(err), status};
   for (const std::string& path : {in, out, err}) std::remove(path.c_str());
   return run;
 }
@@ -49,7 +49,7 @@ const std::string kTooMuchError = kPrompts + "\n too much error in linear regres
 const std::string kCornerLines =
     kPrompts + "\n a1= 0.500000 b1= 2.000000 a2= -2.000000 b2= 5.000000 with error=0.000000l";
 
-struct DemoCase {
+struct Demo_case {
   std::string name;
   std::string input;
   std::string out;
@@ -57,13 +57,13 @@ struct DemoCase {
   int status;
 };
 
-void PrintTo(const DemoCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Demo_case& c, std::ostream* os) { *os << c.name; }
 
-class KinkfitDemo : public ::testing::TestWithParam<DemoCase> {};
+class KinkfitDemo : public ::testing::TestWithParam<Demo_case> {};
 
 TEST_P(KinkfitDemo, PrintsExactlyTheExpectedBytes) {
-  const DemoCase& c = GetParam();
-  const DemoRun run = run_demo(c.input);
+  const Demo_case& c = GetParam();
+  const Demo_run run = run_demo(c.input);
   EXPECT_EQ(c.out, run.out);
   EXPECT_EQ(c.err, run.err);
   EXPECT_EQ(c.status, run.status);
@@ -82,28 +82,29 @@ std::string corner_scan_separated_by(const std::string& separator) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KinkfitDemo,
     ::testing::Values(
-        DemoCase{"CountZero", "0\n", kTooMuchError, "", 0},
-        DemoCase{"CornerScanFile", read_file(KINKFIT_CORNER_SCAN_PATH), kCornerLines, "", 0},
-        DemoCase{"CornerOnePerLine", corner_scan_separated_by("\n"), kCornerLines, "", 0},
-        DemoCase{"CornerOnOneLine", corner_scan_separated_by(" "), kCornerLines, "", 0},
+        Demo_case{"CountZero", "0\n", kTooMuchError, "", 0},
+        Demo_case{"CornerScanFile", read_file(KINKFIT_CORNER_SCAN_PATH), kCornerLines, "", 0},
+        Demo_case{"CornerOnePerLine", corner_scan_separated_by("\n"), kCornerLines, "", 0},
+        Demo_case{"CornerOnOneLine", corner_scan_separated_by(" "), kCornerLines, "", 0},
         // One line: the error printed is the starting value.
-        DemoCase{"OneLine", "3 1 2 2 2 3 2",
-                 kPrompts +
-                     "\n a1= 0.000000 b1= 2.000000 a2= 0.000000 b2= 0.000000 with error=0.000000l",
-                 "", 0},
+        Demo_case{"OneLine", "3 1 2 2 2 3 2",
+                  kPrompts +
+                      "\n a1= 0.000000 b1= 2.000000 a2= 0.000000 b2= 0.000000 with error=0.000000l",
+                  "", 0},
         // A single point can be fitted by no line.
-        DemoCase{"SinglePoint", "1\n2\n3", kTooMuchError, "", 0},
-        DemoCase{"AllBeyondRange", "3\n1 4\n2 5\n3 6\n", kTooMuchError, "", 0},
-        DemoCase{"EmptyInput", "", kTooMuchError, "", 0},
-        DemoCase{"CountNotANumber", "many\n1 2\n", kTooMuchError, "", 0},
-        DemoCase{"TruncatedAfterX", "3\n1 2\n3", kPrompts,
-                 "kinkfit_demo: 3 laser points announced, but only 1 could be read\n", 1},
-        DemoCase{"CoordinateNotANumber", "2\n1 2\nx 3\n", kPrompts,
-                 "kinkfit_demo: 2 laser points announced, but only 1 could be read\n", 1},
-        DemoCase{"HugeCount", "4294967295\n1 2\n3 4\n", kPrompts,
-                 "kinkfit_demo: 4294967295 laser points announced, but only 2 could be read\n", 1},
-        DemoCase{"NegativeCountWraps", "-1\n", kPrompts,
-                 "kinkfit_demo: 4294967295 laser points announced, but only 0 could be read\n", 1}),
+        Demo_case{"SinglePoint", "1\n2\n3", kTooMuchError, "", 0},
+        Demo_case{"AllBeyondRange", "3\n1 4\n2 5\n3 6\n", kTooMuchError, "", 0},
+        Demo_case{"EmptyInput", "", kTooMuchError, "", 0},
+        Demo_case{"CountNotANumber", "many\n1 2\n", kTooMuchError, "", 0},
+        Demo_case{"TruncatedAfterX", "3\n1 2\n3", kPrompts,
+                  "kinkfit_demo: 3 laser points announced, but only 1 could be read\n", 1},
+        Demo_case{"CoordinateNotANumber", "2\n1 2\nx 3\n", kPrompts,
+                  "kinkfit_demo: 2 laser points announced, but only 1 could be read\n", 1},
+        Demo_case{"HugeCount", "4294967295\n1 2\n3 4\n", kPrompts,
+                  "kinkfit_demo: 4294967295 laser points announced, but only 2 could be read\n", 1},
+        Demo_case{"NegativeCountWraps", "-1\n", kPrompts,
+                  "kinkfit_demo: 4294967295 laser points announced, but only 0 could be read\n",
+                  1}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

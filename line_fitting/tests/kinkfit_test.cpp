@@ -64,18 +64,18 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // ---------------------------------------------------------------- one line
 
-struct OneLineCase {
+struct One_line_case {
   std::string name;
   Scan scan;
   double a, b, error;
 };
 
-void PrintTo(const OneLineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const One_line_case& c, std::ostream* os) { *os << c.name; }
 
-class OneLineRegression : public ::testing::TestWithParam<OneLineCase> {};
+class OneLineRegression : public ::testing::TestWithParam<One_line_case> {};
 
 TEST_P(OneLineRegression, FitsIncludedPointsWithPerpendicularError) {
-  const OneLineCase& c = GetParam();
+  const One_line_case& c = GetParam();
   Ckinkfit fit(kNoise);
   double a = kUntouched;
   double b = kUntouched;
@@ -88,33 +88,33 @@ TEST_P(OneLineRegression, FitsIncludedPointsWithPerpendicularError) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OneLineRegression,
     ::testing::Values(
-        OneLineCase{"ExactLine", {{1, 2}, {2, 4}, {3, 6}}, 2, 0, 0},
+        One_line_case{"ExactLine", {{1, 2}, {2, 4}, {3, 6}}, 2, 0, 0},
         // Horizontal fit: the perpendicular error equals the vertical one.
-        OneLineCase{"ZeroSlope", {{1, 0}, {2, 3}, {3, 0}}, 0, 1, 2.0},
+        One_line_case{"ZeroSlope", {{1, 0}, {2, 3}, {3, 0}}, 0, 1, 2.0},
         // Vertical residuals -1/3, 2/3, -1/3 scaled by cos 45 degrees.
-        OneLineCase{"PerpendicularNotVertical", {{1, 0}, {2, 2}, {3, 2}}, 1, -2.0 / 3, 1.0 / 9},
+        One_line_case{"PerpendicularNotVertical", {{1, 0}, {2, 2}, {3, 2}}, 1, -2.0 / 3, 1.0 / 9},
         // x == 0.0 leaves (0, 5) out, so m is 3 and the fit is exact.
-        OneLineCase{"PointAtXZeroLeftOut", {{0, 5}, {1, 3}, {2, 5}, {3, 7}}, 2, 1, 0},
-        OneLineCase{"AllAtYOneLeftOut", {{1, 1.0}, {2, 1.0}, {3, 1.0}}, kNaN, kNaN, kNaN},
-        OneLineCase{"EmptyScan", {}, kNaN, kNaN, kNaN},
-        OneLineCase{"SinglePoint", {{2, 3}}, kInf, kInf, kNaN},
-        OneLineCase{"NaNCoordinateIsIncluded", {{1, 2}, {2, 4}, {kNaN, 6}}, kNaN, kNaN, kNaN}),
+        One_line_case{"PointAtXZeroLeftOut", {{0, 5}, {1, 3}, {2, 5}, {3, 7}}, 2, 1, 0},
+        One_line_case{"AllAtYOneLeftOut", {{1, 1.0}, {2, 1.0}, {3, 1.0}}, kNaN, kNaN, kNaN},
+        One_line_case{"EmptyScan", {}, kNaN, kNaN, kNaN},
+        One_line_case{"SinglePoint", {{2, 3}}, kInf, kInf, kNaN},
+        One_line_case{"NaNCoordinateIsIncluded", {{1, 2}, {2, 4}, {kNaN, 6}}, kNaN, kNaN, kNaN}),
     [](const auto& info) { return info.param.name; });
 
 // --------------------------------------------------------------- two lines
 
-struct TwoLinesCase {
+struct Two_lines_case {
   std::string name;
   Scan scan;
   double a1, b1, a2, b2, error;
 };
 
-void PrintTo(const TwoLinesCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Two_lines_case& c, std::ostream* os) { *os << c.name; }
 
-class TwoLinesRegression : public ::testing::TestWithParam<TwoLinesCase> {};
+class TwoLinesRegression : public ::testing::TestWithParam<Two_lines_case> {};
 
 TEST_P(TwoLinesRegression, ReportsLinesAndPooledError) {
-  const TwoLinesCase& c = GetParam();
+  const Two_lines_case& c = GetParam();
   Ckinkfit fit(kNoise);
   double a1 = kUntouched, b1 = kUntouched, a2 = kUntouched, b2 = kUntouched;
   const double error = fit.two_lines_regression(c.scan, a1, b1, a2, b2);
@@ -136,53 +136,53 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TwoLinesRegression,
     ::testing::Values(
         // Pass 0 groups 12 and 7 points, both refits are exact, pass 1 changes nothing.
-        TwoLinesCase{"Corner", corner_scan(), 0.5, 2, -2, 5, 0},
+        Two_lines_case{"Corner", corner_scan(), 0.5, 2, -2, 5, 0},
         // The halves fit y = 2 and y = -2; (2, 0) is 4 from both and must join
         // only the first group, which then fits y = 2 with error (1 + 4 + 1) / 3.
-        TwoLinesCase{"TieJoinsFirstGroupOnly",
-                     {{1, 3}, {2, 0}, {3, 3}, {4, -2}, {5, -2}, {6, -2}},
-                     0,
-                     2,
-                     0,
-                     -2,
-                     1.0},
+        Two_lines_case{"TieJoinsFirstGroupOnly",
+                       {{1, 3}, {2, 0}, {3, 3}, {4, -2}, {5, -2}, {6, -2}},
+                       0,
+                       2,
+                       0,
+                       -2,
+                       1.0},
         // Four wall points, then a point on the first line: it joins the first
         // group and both groups are exact.
-        TwoLinesCase{"PointOnFirstLineBeforeFifthWallPoint",
-                     join(join(horizontal(2, 1, 6), horizontal(-2, 7, 10)), {{11, 2}}), 0, 2, 0, -2,
-                     0},
+        Two_lines_case{"PointOnFirstLineBeforeFifthWallPoint",
+                       join(join(horizontal(2, 1, 6), horizontal(-2, 7, 10)), {{11, 2}}), 0, 2, 0,
+                       -2, 0},
         // After five wall points the same kind of point goes to the second
         // group, whose refit error (0.957...) exceeds 0.009: second line zeroed,
         // pooled error 6 * 0.957... / 12.
-        TwoLinesCase{"PointOnFirstLineAfterFifthWallPoint",
-                     join(join(horizontal(2, 1, 6), horizontal(-2, 7, 11)), {{12, 2}}), 0, 2, 0, 0,
-                     0.47863247863247893},
+        Two_lines_case{"PointOnFirstLineAfterFifthWallPoint",
+                       join(join(horizontal(2, 1, 6), horizontal(-2, 7, 11)), {{12, 2}}), 0, 2, 0,
+                       0, 0.47863247863247893},
         // Second group refit error 0.0077: kept.
-        TwoLinesCase{"SecondLineJustFitEnough", corner_scan(0.2), 0.5, 2, -1.7857142857143060,
-                     4.657142857142891, 0.0028540291044297206},
+        Two_lines_case{"SecondLineJustFitEnough", corner_scan(0.2), 0.5, 2, -1.7857142857143060,
+                       4.657142857142891, 0.0028540291044297206},
         // Second group refit error 0.019: rejected, first line kept.
-        TwoLinesCase{"SecondLineTooNoisy", corner_scan(0.3), 0.5, 2, 0, 0, 0.00704591415056183},
+        Two_lines_case{"SecondLineTooNoisy", corner_scan(0.3), 0.5, 2, 0, 0, 0.00704591415056183},
         // Pass 1 changes the pooled error by only 3.3e-7 and ends the fit: the
         // lines are those that grouped pass 1, the error is that of its refit,
         // whose lines (a1 = 2.18421...) are not reported.
-        TwoLinesCase{"LinesLagErrorByOnePass",
-                     {{0.5, -3.0}, {2.5, 1.5}, {1.5, -0.5}, {3.0, -0.5}, {3.5, -2.5}, {3.0, 2.5}},
-                     2.1864406779661016,
-                     -3.9745762711864403,
-                     -4.0,
-                     11.5,
-                     0.0017100684027361128},
+        Two_lines_case{"LinesLagErrorByOnePass",
+                       {{0.5, -3.0}, {2.5, 1.5}, {1.5, -0.5}, {3.0, -0.5}, {3.5, -2.5}, {3.0, 2.5}},
+                       2.1864406779661016,
+                       -3.9745762711864403,
+                       -4.0,
+                       11.5,
+                       0.0017100684027361128},
         // The groups swap back and forth until the twentieth pass (pass 19).
-        TwoLinesCase{"OscillationStopsAfterTwentyPasses",
-                     {{4.0, 1.5}, {1.5, 1.5}, {1.0, -2.5}, {1.0, 0.0}, {2.5, -3.0}, {1.5, -0.5}},
-                     0.8,
-                     -1.7,
-                     -1.1666666666666667,
-                     0.75,
-                     0.5889894419306185},
+        Two_lines_case{"OscillationStopsAfterTwentyPasses",
+                       {{4.0, 1.5}, {1.5, 1.5}, {1.0, -2.5}, {1.0, 0.0}, {2.5, -3.0}, {1.5, -0.5}},
+                       0.8,
+                       -1.7,
+                       -1.1666666666666667,
+                       0.75,
+                       0.5889894419306185},
         // An empty first half gives NaN lines; no point joins a group afterwards.
-        TwoLinesCase{"SinglePoint", {{2, 3}}, kNaN, kNaN, kNaN, kNaN, kNaN},
-        TwoLinesCase{"EmptyScan", {}, kNaN, kNaN, kNaN, kNaN, kNaN}),
+        Two_lines_case{"SinglePoint", {{2, 3}}, kNaN, kNaN, kNaN, kNaN, kNaN},
+        Two_lines_case{"EmptyScan", {}, kNaN, kNaN, kNaN, kNaN, kNaN}),
     [](const auto& info) { return info.param.name; });
 
 // A scan whose pooled error climbs from 5.19 in pass 0 to 18.01 in pass 1.
@@ -225,7 +225,7 @@ TEST(TwoLinesRegressionRise, SmallerRiseKeepsRefining) {
 
 // ---------------------------------------------------------- classification
 
-struct ClassifyCase {
+struct Classify_case {
   std::string name;
   Scan scan;
   Ckinkfit::linear_regression_result result;
@@ -234,12 +234,12 @@ struct ClassifyCase {
   double noise = kNoise;
 };
 
-void PrintTo(const ClassifyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Classify_case& c, std::ostream* os) { *os << c.name; }
 
-class LinearRegression : public ::testing::TestWithParam<ClassifyCase> {};
+class LinearRegression : public ::testing::TestWithParam<Classify_case> {};
 
 TEST_P(LinearRegression, ClassifiesAndWritesOnlyItsOutputs) {
-  const ClassifyCase& c = GetParam();
+  const Classify_case& c = GetParam();
   Ckinkfit fit(c.noise);
   double a1 = kUntouched, b1 = kUntouched, a2 = kUntouched, b2 = kUntouched;
   double error = kUntouched;
@@ -256,85 +256,85 @@ constexpr double U = kUntouched;
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinearRegression,
     ::testing::Values(
-        ClassifyCase{"SlopedLine", line_scan(0.3, 2), Ckinkfit::One_line, 0.3, 2, 0, 0, U},
-        ClassifyCase{"FlatLine", line_scan(0, 2), Ckinkfit::One_line, 0, 2, 0, 0, U},
-        ClassifyCase{"Corner", corner_scan(), Ckinkfit::Two_lines, 0.5, 2, -2, 5, 0},
-        ClassifyCase{"NoisyWall", corner_scan(0.3), Ckinkfit::Line_partial, 0.5, 2, 0, 0, U},
+        Classify_case{"SlopedLine", line_scan(0.3, 2), Ckinkfit::One_line, 0.3, 2, 0, 0, U},
+        Classify_case{"FlatLine", line_scan(0, 2), Ckinkfit::One_line, 0, 2, 0, 0, U},
+        Classify_case{"Corner", corner_scan(), Ckinkfit::Two_lines, 0.5, 2, -2, 5, 0},
+        Classify_case{"NoisyWall", corner_scan(0.3), Ckinkfit::Line_partial, 0.5, 2, 0, 0, U},
         // A second wall fitted as exactly y = 0 reads as a rejected one.
-        ClassifyCase{"SecondWallOnXAxis",
-                     {{0.5, 2.5},
-                      {1.0, 2.0},
-                      {1.5, 1.5},
-                      {2.0, 1.0},
-                      {2.5, 0.5},
-                      {3, 0},
-                      {4, 0},
-                      {5, 0},
-                      {6, 0},
-                      {7, 0},
-                      {8, 0}},
-                     Ckinkfit::Line_partial,
-                     -1,
-                     3,
-                     0,
-                     0,
-                     U},
+        Classify_case{"SecondWallOnXAxis",
+                      {{0.5, 2.5},
+                       {1.0, 2.0},
+                       {1.5, 1.5},
+                       {2.0, 1.0},
+                       {2.5, 0.5},
+                       {3, 0},
+                       {4, 0},
+                       {5, 0},
+                       {6, 0},
+                       {7, 0},
+                       {8, 0}},
+                      Ckinkfit::Line_partial,
+                      -1,
+                      3,
+                      0,
+                      0,
+                      U},
         // A horizontal second wall off the x axis is a real line.
-        ClassifyCase{"HorizontalSecondWall",
-                     {{0.5, 2.5},
-                      {1.0, 2.0},
-                      {1.5, 1.5},
-                      {2.0, 1.0},
-                      {2.5, 0.5},
-                      {3, 0.5},
-                      {4, 0.5},
-                      {5, 0.5},
-                      {6, 0.5},
-                      {7, 0.5},
-                      {8, 0.5}},
-                     Ckinkfit::Two_lines,
-                     -1,
-                     3,
-                     0,
-                     0.5,
-                     0},
-        ClassifyCase{"EmptyScan", {}, Ckinkfit::Line_unknown, U, U, U, U, U},
-        ClassifyCase{
+        Classify_case{"HorizontalSecondWall",
+                      {{0.5, 2.5},
+                       {1.0, 2.0},
+                       {1.5, 1.5},
+                       {2.0, 1.0},
+                       {2.5, 0.5},
+                       {3, 0.5},
+                       {4, 0.5},
+                       {5, 0.5},
+                       {6, 0.5},
+                       {7, 0.5},
+                       {8, 0.5}},
+                      Ckinkfit::Two_lines,
+                      -1,
+                      3,
+                      0,
+                      0.5,
+                      0},
+        Classify_case{"EmptyScan", {}, Ckinkfit::Line_unknown, U, U, U, U, U},
+        Classify_case{
             "AllBeyondRange", {{1, 4.0}, {2, 5}, {3, kNaN}}, Ckinkfit::Line_unknown, U, U, U, U, U},
         // The single-line error is NaN: no ordering with the two-line error.
-        ClassifyCase{"AllAtXZero", {{0, 2}, {0, 3}}, Ckinkfit::Line_unknown, U, U, U, U, U},
+        Classify_case{"AllAtXZero", {{0, 2}, {0, 3}}, Ckinkfit::Line_unknown, U, U, U, U, U},
         // y = 4.0 is beyond range, so the line stays exact.
-        ClassifyCase{"PointAtRangeLimitDropped", join(line_scan(0, 2), {{3.0, 4.0}}),
-                     Ckinkfit::One_line, 0, 2, 0, 0, U},
+        Classify_case{"PointAtRangeLimitDropped", join(line_scan(0, 2), {{3.0, 4.0}}),
+                      Ckinkfit::One_line, 0, 2, 0, 0, U},
         // y = 3.999 takes part; it ends up alone in the second group, whose
         // NaN fit makes the two errors unordered.
-        ClassifyCase{"PointJustInsideRangeKept", join(line_scan(0, 2), {{3.0, 3.999}}),
-                     Ckinkfit::Line_unknown, U, U, U, U, U},
+        Classify_case{"PointJustInsideRangeKept", join(line_scan(0, 2), {{3.0, 3.999}}),
+                      Ckinkfit::Line_unknown, U, U, U, U, U},
         // Within the noise level no two-line fit is tried.
-        ClassifyCase{"CornerWithinNoise", corner_scan(), Ckinkfit::One_line, -0.3596491228070148,
-                     2.4912280701754357, 0, 0, U, 1.0},
+        Classify_case{"CornerWithinNoise", corner_scan(), Ckinkfit::One_line, -0.3596491228070148,
+                      2.4912280701754357, 0, 0, U, 1.0},
         // Without a two-line fit its error stays 10.0: a single-line error of
         // exactly 10.0 (squared residuals 25, 9, 9, 9, 4, 4 over 6) ties with it...
-        ClassifyCase{"ErrorTiesUnrunTwoLineFit",
-                     {{1, -10}, {2, -2}, {3, -2}, {4, -2}, {5, -7}, {6, -7}},
-                     Ckinkfit::Line_unknown,
-                     U,
-                     U,
-                     U,
-                     U,
-                     U,
-                     10.0},
+        Classify_case{"ErrorTiesUnrunTwoLineFit",
+                      {{1, -10}, {2, -2}, {3, -2}, {4, -2}, {5, -7}, {6, -7}},
+                      Ckinkfit::Line_unknown,
+                      U,
+                      U,
+                      U,
+                      U,
+                      U,
+                      10.0},
         // ...and one of 20.0 (squared residuals 25, 25, 0, 25, 25 over 5) loses
         // to it, leaving the untouched zero lines as a partial result.
-        ClassifyCase{"ErrorAboveUnrunTwoLineFit",
-                     {{1, 0}, {2, -10}, {3, -5}, {4, -10}, {5, 0}},
-                     Ckinkfit::Line_partial,
-                     0,
-                     0,
-                     0,
-                     0,
-                     U,
-                     100.0}),
+        Classify_case{"ErrorAboveUnrunTwoLineFit",
+                      {{1, 0}, {2, -10}, {3, -5}, {4, -10}, {5, 0}},
+                      Ckinkfit::Line_partial,
+                      0,
+                      0,
+                      0,
+                      0,
+                      U,
+                      100.0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Ckinkfit, KeepsNoiseLevelAndStoresScanCopy) {
