@@ -1,5 +1,5 @@
 // Cost of one tracker update on a steady crowd of walking people, with the default
-// tracker parameters.
+// tracker parameters, and the same in the joint association mode.
 
 #include "crowd.h"
 #include "mht.h"
@@ -39,10 +39,11 @@ class Scan_feed {
   std::size_t filled_ = 0;
 };
 
-void time_updates(benchmark::State& state, const bench::Crowd_config& config) {
+void time_updates(benchmark::State& state, const bench::Crowd_config& config, bool joint = false) {
   Scan_feed feed(config);
   Cmht mht;
   mht.set_console_output(false);
+  mht.set_joint_association(joint);
   for (int i = 0; i < kWarmUpScans; ++i) mht.mht_update(feed.next());
 
   double detections = 0.0;
@@ -82,6 +83,13 @@ BENCHMARK(BM_mht_update)
     ->Arg(300)
     ->Arg(1000)
     ->Unit(benchmark::kMicrosecond);
+
+// Everything else at its default; the mode keeps the gate at 2 where the default tightens
+// it to 1, so it weighs more pairs.
+void BM_mht_update_joint(benchmark::State& state) {
+  time_updates(state, bench::crowd_of(static_cast<int>(state.range(0))), true);
+}
+BENCHMARK(BM_mht_update_joint)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 void BM_mht_update_dense(benchmark::State& state) {
   time_updates(state, bench::dense_crowd_of(static_cast<int>(state.range(0))));
