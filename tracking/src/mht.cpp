@@ -13,7 +13,8 @@
 //                    of tracks within its gate (0, 1, or 2 for more) and the first one with
 //                    its distance; gated set for every track within some detection's gate.
 //                    In the joint mode instead every gated pair, into joint_candidates_ and
-//                    joint_distances_
+//                    joint_distances_, a coasting confirmed track's gate widened and its
+//                    distances shrunk by coast_scale
 //  4b. assign        joint mode only, joint_association: candidates_ from the assignment,
 //                    each detection with its assigned track as its only candidate, or none
 //                    and so starts a track; gated set only for the assigned tracks
@@ -175,6 +176,7 @@ Cmht::Cmht()
       detection_variance_(kDefaultDetectionVariance),
       max_reported_misses_(kDefaultMaxReportedMisses),
       max_unconfirmed_misses_(kDefaultMaxUnconfirmedMisses),
+      coast_gate_growth_(0.0),
       console_output_(true),
       parameters_for_new_tracks_(false),
       parameters_set_(0) {}
@@ -218,6 +220,10 @@ void Cmht::set_max_reported_misses(int misses) {
 
 void Cmht::set_max_unconfirmed_misses(int misses) {
   if (misses >= 0) max_unconfirmed_misses_ = misses;
+}
+
+void Cmht::set_coast_gate_growth(double growth) {
+  if (std::isfinite(growth) && growth >= 0.0) coast_gate_growth_ = growth;
 }
 
 int& Cmht::misses(std::size_t id) {
@@ -318,7 +324,8 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
     Sgated_track entry{&track, Spose_cov(), {}, false, false};
     entry.known = propagated_pose(scene_tracks_augur_, track, dt_, entry.predicted);
     if (entry.known) {
-      entry.gate = Cgate_grid::gate_box(entry.predicted, kDetectionVariance, gate);
+      entry.gate =
+          Cgate_grid::gate_box(entry.predicted, kDetectionVariance, gate * coast_scale(track));
       // Cells about as wide as a typical gate.
       const double half_width =
           std::max(entry.gate.x_max - entry.gate.x_min, entry.gate.y_max - entry.gate.y_min) / 2.0;
@@ -347,11 +354,12 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
     Sgated_track& entry = gated_tracks_[t];
     if (!entry.known) continue;
     const Spose_cov& predicted = entry.predicted;
+    const double scale = coast_scale(*entry.track);
     const auto distance_within_gate = [&](std::size_t i, double& distance) {
       const Spose_cov detection_pose(obs[i].x, obs[i].y, 0.0, 0.0, 0.0, 0.0, kDetectionVariance,
                                      kDetectionVariance, 0.0);
-      if (!predicted.cov_dist_may_be_below(detection_pose, gate)) return false;
-      distance = predicted.cov_dist(detection_pose);
+      if (!predicted.cov_dist_may_be_below(detection_pose, gate * scale)) return false;
+      distance = predicted.cov_dist(detection_pose) / scale;
       // Strict, and false for NaN: a non-finite detection gates nothing.
       return distance < gate;
     };
@@ -387,6 +395,13 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
       });
     }
   }
+}
+
+double Cmht::coast_scale(Ctrack& track) {
+  // In the joint mode a confirmed track that has been coasting reaches further: its person
+  // may have turned or sped up while unseen. Exactly 1 otherwise.
+  if (!joint_association_ || !track.get_track_confirmed()) return 1.0;
+  return 1.0 + coast_gate_growth_ * static_cast<double>(misses(flag_index(track)));
 }
 
 void Cmht::joint_association() {

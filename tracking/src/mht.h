@@ -108,6 +108,12 @@ class Cmht {
   int get_max_reported_misses() const { return max_reported_misses_; }
   void set_max_unconfirmed_misses(int misses);
   int get_max_unconfirmed_misses() const { return max_unconfirmed_misses_; }
+  // In the joint mode the distance of a confirmed track that has missed m scans in a row is
+  // divided by 1 + growth * m for gating, assignment and scoring alike, so a person who
+  // turned or sped up while unseen is found again (default 0: off). Values that are not
+  // finite and at least 0 are ignored.
+  void set_coast_gate_growth(double growth);
+  double get_coast_gate_growth() const { return coast_gate_growth_; }
 
   // The scene's motion model; applies to persons first seen after the call.
   void set_motion_model(const Smotion_model& model) { scene_tracks_augur_.set_motion_model(model); }
@@ -131,6 +137,7 @@ class Cmht {
   void mht_update_tracks(std::vector<Sdetection>& obs);
   void mht_association_det_with_tracks(std::vector<Sdetection>& obs);
   void joint_association();
+  double coast_scale(Ctrack& track);
   void mht_continuation_tracks(std::vector<Sdetection>& obs);
   void mht_inicialization_tracks(std::vector<Sdetection>& obs);
   void mht_remove_tracks_by_probability();
@@ -189,6 +196,7 @@ class Cmht {
   double detection_variance_;  // m^2 per axis
   int max_reported_misses_;
   int max_unconfirmed_misses_;
+  double coast_gate_growth_;
 
   bool console_output_;
   bool parameters_for_new_tracks_;

@@ -33,6 +33,7 @@ TEST(JointMode, IsOffByDefault) {
   EXPECT_EQ(mht.get_detection_variance(), 0.0025);
   EXPECT_EQ(mht.get_max_reported_misses(), 1);
   EXPECT_EQ(mht.get_max_unconfirmed_misses(), 0);
+  EXPECT_EQ(mht.get_coast_gate_growth(), 0.0);
 }
 
 TEST(JointMode, SettersIgnoreValuesOutsideTheirRange) {
@@ -40,9 +41,12 @@ TEST(JointMode, SettersIgnoreValuesOutsideTheirRange) {
   for (const double bad : {0.0, -0.01, std::nan(""), HUGE_VAL}) mht.set_detection_variance(bad);
   mht.set_max_reported_misses(-1);
   mht.set_max_unconfirmed_misses(-3);
+  mht.set_coast_gate_growth(-0.5);
+  mht.set_coast_gate_growth(std::nan(""));
   EXPECT_EQ(mht.get_detection_variance(), 0.0025);
   EXPECT_EQ(mht.get_max_reported_misses(), 1);
   EXPECT_EQ(mht.get_max_unconfirmed_misses(), 0);
+  EXPECT_EQ(mht.get_coast_gate_growth(), 0.0);
 }
 
 // Two people walking side by side 0.6 m apart: each detection lies within both gates.
@@ -141,6 +145,35 @@ TEST(JointMode, CoastingTracksAreHeldBackThenReportedAgainUnderTheirIds) {
   EXPECT_FALSE(scan(false));
   EXPECT_TRUE(scan(true));  // seen again: the same id
   EXPECT_EQ(mht.get_number_of_tracks(), 1U);
+}
+
+TEST(JointMode, CoastingTrackReachesFurtherWithGateGrowth) {
+  for (const double growth : {0.0, 2.0}) {
+    Cmht mht = tracker(true);
+    mht.set_threshold_no_deteccion(0.3);
+    mht.set_coast_gate_growth(growth);
+    double t = 0.0;
+    const auto scan = [&](std::vector<Sdetection> batch) {
+      for (Sdetection& d : batch) d.time_stamp = t;
+      mht.mht_update(batch, t);
+      t += 0.2;
+    };
+    scan({at(2.0, 2.0, 0.0)});
+    scan({at(2.0, 2.0, 0.0)});
+    scan({});
+    scan({});
+    // Two misses: 2.5 m off is beyond the gate of 2, but within it divided by 1 + 2 * 2.
+    scan({at(4.5, 2.0, 0.0)});
+    const Strack* kept = reported(mht, 1);
+    if (growth > 0.0) {
+      ASSERT_NE(kept, nullptr);
+      EXPECT_GT(kept->x, 4.0);  // most of the way to the detection
+      EXPECT_EQ(mht.get_number_of_tracks(), 1U);
+    } else {
+      EXPECT_EQ(kept, nullptr);  // coasting, with the detection's new track beside it
+      EXPECT_EQ(mht.get_number_of_tracks(), 2U);
+    }
+  }
 }
 
 TEST(JointMode, UnconfirmedTracksEndAfterTheirAllowedMisses) {

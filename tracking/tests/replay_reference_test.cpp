@@ -162,6 +162,7 @@ void adjust_joint(Cmht& mht, int update) {
   adjust(mht, update);
   if (update == 1200) mht.set_detection_variance(0.01);
   if (update == 1800) mht.set_max_reported_misses(3);
+  if (update == 2400) mht.set_coast_gate_growth(0.25);
   if (update == 3300) mht.set_max_unconfirmed_misses(2);
 }
 
