@@ -126,7 +126,7 @@ std::vector<Sparameter> make_table() {
       row(STRIDER_MANAGER_ACCESS(coast_gate_growth), "", at_least(0.0),
           "joint mode: a confirmed track's distance is divided by 1 + this times its missed "
           "scans in a row, so it reaches further while coasting",
-          {}, "", {0.0, 0.1, 0.25, 0.5}),
+          {}, "", {0.0, 0.05, 0.1, 0.15, 0.25, 0.35, 0.5}),
       row(STRIDER_MANAGER_ACCESS(dt), "s", above(0.0),
           "scan period taken for an empty batch given without a scan time; every update "
           "recomputes it"),
