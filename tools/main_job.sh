@@ -12,7 +12,7 @@ replay=$build/eth_replay.html
 # One minute with several people at once; the whole 13 minutes would be a tangle.
 window=(--from 300 --to 360)
 
-table=$("$build/tools/strider_eval" --step 0.1 --params "$root/params/scan_0.1s.txt" \
+table=$("$build/tools/strider_eval" --step 0.1 --params "$root/params/joint_0.1s.txt" \
   --plot "$plot" "${window[@]}" --html "$replay" "$root/data/pedestrians/ewap_seq_eth_obsmat.txt")
 echo "$table"
 cat <<'KEY'
