@@ -8,6 +8,7 @@
 
 #include <detections_csv.h>
 #include <evaluation.h>
+#include <html_replay.h>
 #include <input_error.h>
 #include <param_settings.h>
 #include <replay.h>
@@ -31,6 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const Scan& s : scans) FUZZ_CHECK(std::isfinite(s.time), "non-finite scan time");
         std::ostringstream out;
         write_detections_csv(out, scans);
+        // Both pictures, the detections standing in for tracks too: any finite coordinates,
+        // however far apart or close, must draw.
+        Sequence points;
+        for (const Scan& s : scans) {
+          Frame frame{s.time, {}};
+          for (std::size_t i = 0; i < s.detections.size(); ++i)
+            frame.points.push_back(
+                Labelled_point{static_cast<int>(i), s.detections[i].x, s.detections[i].y});
+          points.push_back(frame);
+        }
+        const Plot_input picture{&scans, &points, &points, "fuzz", {}};
+        std::ostringstream svg;
+        write_svg(svg, picture);
+        std::ostringstream html;
+        write_html_replay(html, picture);
         break;
       }
       case 1: {
