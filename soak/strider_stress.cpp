@@ -4,6 +4,7 @@
 // lies within the gate of every track; "spread" puts one every 4 m^2 on a jittered grid,
 // so each lies within the gate of its own track only.
 
+#include <crng.h>
 #include <mht.h>
 
 #include <sys/resource.h>
@@ -50,23 +51,9 @@ std::uint64_t parse_count(const char* what, const char* text, std::uint64_t max)
   return v;
 }
 
-// splitmix64: the layout must not depend on the standard library.
-class Crandom {
- public:
-  double uniform(double lo, double hi) {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    z ^= z >> 31;
-    return lo + (hi - lo) * static_cast<double>(z >> 11) * 0x1.0p-53;
-  }
-
- private:
-  std::uint64_t state_ = 1;
-};
-
 std::vector<Sdetection> layout(bool standing, std::size_t n) {
-  Crandom random;
+  // splitmix64: the layout must not depend on the standard library.
+  Crng random(1);
   std::vector<Sdetection> batch;
   batch.reserve(n);
   const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(n))));

@@ -8,6 +8,7 @@
 
 #include "kinkfit.h"
 
+#include <crng.h>
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -27,23 +28,6 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // The scans. Everything below is frozen: changing it invalidates the reference. Inputs are
 // built with + - * / only, so they are the same on every machine.
-
-class Crng {
- public:
-  explicit Crng(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-  double symmetric(double half_width) { return half_width * (2.0 * uniform() - 1.0); }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-
- private:
-  std::uint64_t state_;
-};
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -3,6 +3,7 @@
 
 #include "scan_walls.h"
 
+#include <crng.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,19 +33,14 @@ struct Wall {
 class Noise {
  public:
   double gaussian() {
-    const double u1 = (static_cast<double>(next() >> 11) + 0.5) / 9007199254740992.0;
-    const double u2 = (static_cast<double>(next() >> 11) + 0.5) / 9007199254740992.0;
+    // Centred in each step of 2^-53, so that log never sees 0.
+    const double u1 = (static_cast<double>(rng_.next() >> 11) + 0.5) / 9007199254740992.0;
+    const double u2 = (static_cast<double>(rng_.next() >> 11) + 0.5) / 9007199254740992.0;
     return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * kPi * u2);
   }
 
  private:
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  std::uint64_t state_ = 7;
+  Crng rng_{7};
 };
 
 // What each beam sees: the range and the wall it hit (-1 for nothing or a no-return).

@@ -18,6 +18,8 @@ class Crng {
   // Uniform in [0, 1).
   double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
   double uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
+  // Uniform in [-half_width, half_width).
+  double symmetric(double half_width) { return half_width * (2.0 * uniform() - 1.0); }
   bool chance(double p) { return uniform() < p; }
   // In [0, n); n must not be 0.
   std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }

@@ -1,5 +1,6 @@
 #include "gate_grid.h"
 
+#include <crng.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,21 +13,6 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-class Crandom {
- public:
-  explicit Crandom(std::uint64_t seed) : state_(seed) {}
-  double uniform(double lo, double hi) {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    z ^= z >> 31;
-    return lo + (hi - lo) * static_cast<double>(z >> 11) * 0x1.0p-53;
-  }
-
- private:
-  std::uint64_t state_;
-};
-
 bool inside(const Cgate_grid::Sbox& box, double x, double y) {
   return box.x_min <= x && x <= box.x_max && box.y_min <= y && y <= box.y_max;
 }
@@ -38,7 +24,7 @@ Spose_cov prediction(double x, double y, double xx, double yy, double xy) {
 // Every detection that passes the gate lies in the box, down to the last rounding: the
 // candidates are sampled on and just inside the ellipse, where the box is tightest.
 TEST(GateBox, HoldsEveryDetectionThatPassesTheGate) {
-  Crandom random(7);
+  Crng random(7);
   const double gates[] = {0.3, 1.0, 2.0, 150.0};
   const double centres[] = {0.0, -3.5, 1e6, -4e12};
   int passed = 0;
@@ -95,7 +81,7 @@ TEST(GateBox, IsUnboundedWhereABoxWouldNotBeSafe) {
   }
 }
 
-std::vector<Sdetection> scatter(Crandom& random, std::size_t n, double spread) {
+std::vector<Sdetection> scatter(Crng& random, std::size_t n, double spread) {
   std::vector<Sdetection> detections;
   for (std::size_t i = 0; i < n; ++i) {
     detections.emplace_back(random.uniform(-spread, spread), random.uniform(-spread, spread), 0.0,
@@ -144,7 +130,7 @@ void expect_like_brute_force(const std::vector<Sdetection>& detections, double c
 }
 
 TEST(GateGrid, MeetsEveryDetectionInTheBoxOnceOpenOrClosed) {
-  Crandom random(11);
+  Crng random(11);
   std::vector<Cgate_grid::Sbox> boxes;
   for (int b = 0; b < 60; ++b) {
     const double x = random.uniform(-60.0, 60.0), y = random.uniform(-60.0, 60.0);
