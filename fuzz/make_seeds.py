@@ -67,6 +67,19 @@ write("kinkfit", "big_noise", scan(corner, noise=20.0))
 write("kinkfit", "empty", b"")
 
 
+# --- scan_walls: settings byte (bit 16: ordered points), angle_min, increment, range_max,
+# then per beam one step byte (even: a small change of range or position).
+def walls_scan(which, steps):
+    return bytes([which]) + bytes([PREV, PREV, PREV]) + bytes(steps)
+
+
+write("scan_walls", "ranges_two_walls", walls_scan(0, [10] * 300 + [6] * 300))
+write("scan_walls", "points_corner", walls_scan(16, [4] * 200 + [12] * 200))
+write("scan_walls", "settings_and_jumps",
+      bytes([15]) + num(0.05) + num(0.03) + bytes([2]) + num(0.0) + bytes([PREV] * 3) +
+      bytes((i * 37) % 256 for i in range(400)))
+
+
 # --- mht: ops; a scan is a code with code % 20 >= 12, then n, how, and per detection
 # x, y, a type byte and a probability.
 def batch(dets, how=0, time=None):

@@ -165,6 +165,7 @@ struct Corner_setup {
 // The walls' lines cross near both near ends at an angle in the corner range.
 bool corner_setup(const Swall_segment& a, const Swall_segment& b, const Sscan_walls_params& p,
                   Corner_setup& setup) {
+  if (!(a.length() >= p.corner_min_length) || !(b.length() >= p.corner_min_length)) return false;
   const Line la = segment_line(a);
   const Line lb = segment_line(b);
   if (!intersect(la, lb, setup.meet)) return false;
@@ -267,6 +268,8 @@ Cscan_walls::Cscan_walls(const Sscan_walls_params& p) : params_(p), fitter_(p.fi
             p.corner_max_angle < kPi,
         "corner angles must satisfy 0 < corner_min_angle <= corner_max_angle < pi");
   check(positive(p.corner_max_gap), "corner_max_gap must be > 0");
+  check(std::isfinite(p.corner_min_length) && p.corner_min_length >= 0.0,
+        "corner_min_length must be >= 0");
   check(positive(p.fitter_noise), "fitter_noise must be > 0");
 }
 

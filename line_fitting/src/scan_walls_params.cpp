@@ -27,6 +27,7 @@ const std::vector<Sscan_walls_param_info>& scan_walls_param_table() {
        nullptr},
       {"corner_max_gap", "m", "farthest a wall's near end may lie from the corner",
        &P::corner_max_gap, nullptr},
+      {"corner_min_length", "m", "shortest wall of a corner", &P::corner_min_length, nullptr},
       {"fitter_noise", "m^2",
        "Ckinkfit noise: mean squared distance above which one line is not enough", &P::fitter_noise,
        nullptr},

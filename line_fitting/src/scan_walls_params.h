@@ -31,6 +31,9 @@ struct Sscan_walls_params {
   double corner_min_angle = 0.5235987755982988;  // 30 degrees
   double corner_max_angle = 2.6179938779914944;  // 150 degrees
   double corner_max_gap = 0.2;
+  // Both walls of a corner must be at least this long (m): a corner of short stubs (a chair,
+  // clutter) is neither a room's corner nor well placed by two short lines.
+  double corner_min_length = 0.3;
   // The noise handed to Ckinkfit, a mean squared distance (m^2): a point set fitted worse
   // than this by one line goes on to its two-line fit.
   double fitter_noise = 0.0009;
