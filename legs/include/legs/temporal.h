@@ -1,27 +1,34 @@
 #pragma once
-// What the previous scans of a sensor that stays put tell about the current one:
+// What the previous scans tell about the current one:
 // - the static background: returns that have stayed in place for a while (walls,
-//   furniture) are not legs, however leg-like their shape; a leg never rests that long;
+//   furniture) are not legs, however leg-like their shape; a leg never rests that long.
+//   The background is kept in a fixed frame: consecutive scans are matched to follow the
+//   sensor's own motion (scan_matching.h), so it works on a moving robot too;
 // - the score history: a leg's score is smoothed over the scans in which a candidate was
 //   seen near the same place, so a single leg-like flicker does not become a leg.
 // A scan whose time does not follow the previous one (a gap or a step back) starts afresh.
+// A person who stands still for longer than static_time fades into the background.
 
 #include <legs/scan.h>
+#include <legs/scan_matching.h>
 #include <legs/segmentation.h>
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace legs {
 
 struct Temporal_params {
-  double cell_size = 0.05;            // m: background grid cell in the sensor frame
-  double grid_radius = 12.0;          // m: the grid covers this far from the sensor
-  double static_time = 2.0;           // s: a cell occupied this long is background
+  double cell_size = 0.05;            // m: background grid cell
+  double static_time = 1.0;           // s: a cell occupied this long is background
   double occlusion_time = 1.5;        // s: a background cell survives being hidden this long
   double static_fraction = 0.5;       // a cluster with this share of points on background is it
   double association_distance = 0.3;  // m: a candidate's predecessor in the previous scan
   double new_score_weight = 0.6;      // weight of the current score in the smoothed one
   double max_scan_gap = 1.0;          // s: longer gaps start afresh
+  bool follow_motion = true;          // match consecutive scans; false: the sensor stays put
+  Matching_params matching;
 };
 
 class Temporal_filter {
@@ -35,21 +42,28 @@ class Temporal_filter {
 
   void reset();
 
+  // The sensor's pose in the frame of the first scan since the last reset.
+  const Pose2& pose() const { return pose_; }
+
  private:
   struct Cell {
-    float since = 0.0f;       // time the cell became occupied (relative to origin_)
-    float last_seen = -1e9f;  // time it was last hit
+    double since = 0.0;      // time the cell became occupied (relative to origin_)
+    double last_seen = 0.0;  // time it was last hit
   };
-  int cell_index(const Point& p) const;  // -1 outside the grid
+  std::uint64_t key(const Point& world) const;
   bool is_background(const Cluster& cluster, double t) const;
+  void forget_old_cells(double t);
 
   Temporal_params params_;
-  int cells_per_side_ = 0;
-  std::vector<Cell> grid_;
+  std::unordered_map<std::uint64_t, Cell> cells_;
   double origin_ = 0.0;  // time of the first scan since the last reset
   double previous_time_ = 0.0;
   bool started_ = false;
-  std::vector<Point> previous_centres_;
+  int scans_since_pruning_ = 0;
+  Pose2 pose_;
+  Pose2 last_motion_;
+  std::vector<Point> previous_points_;
+  std::vector<Point> previous_centres_;  // fixed frame
   std::vector<double> previous_scores_;
 };
 
