@@ -65,7 +65,7 @@ int profile_mht(const bench::Crowd_config& config, int updates) {
 
 int profile_sequence(const std::string& name, double step, bool joint) {
   bench::Sequence_replay replay = bench::load_replay(name, step);
-  if (joint) replay.settings.push_back(bench::joint_mode());
+  if (joint) replay.settings = bench::joint_settings(step);
   Cmht mht;
   bench::configure(mht, replay.settings);
   measured_replay(mht, replay);

@@ -35,7 +35,7 @@ void per_scan_counters(benchmark::State& state, const bench::Sequence_replay& re
 // One iteration is the whole sequence on a fresh tracker, as a replay runs it.
 void BM_sequence(benchmark::State& state, const std::string& name, double step, bool joint) {
   bench::Sequence_replay replay = replay_of(name, step);
-  if (joint) replay.settings.push_back(bench::joint_mode());
+  if (joint) replay.settings = bench::joint_settings(step);
   for (auto _ : state) {
     Cmht mht;
     bench::configure(mht, replay.settings);

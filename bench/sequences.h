@@ -51,8 +51,11 @@ inline Sequence_replay load_replay(const std::string& name, double step) {
   return replay;
 }
 
-// The joint association mode, on top of the settings of the scan rate.
-inline Param_setting joint_mode() { return Param_setting{"joint_association", 1.0, "bench", 0}; }
+// The recommended settings of the joint association mode for the scan rate.
+inline std::vector<Param_setting> joint_settings(double step) {
+  return read_params_file(std::string(STRIDER_PARAMS_DIR) +
+                          (step == kAnnotationStep ? "/joint_0.4s.txt" : "/joint_0.1s.txt"));
+}
 
 // Applies the settings of a params file through the tracker's parameter table.
 inline void configure(Cmht& mht, const std::vector<Param_setting>& settings) {
