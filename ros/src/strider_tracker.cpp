@@ -32,6 +32,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Seconds a message may be older than the previous one and only be dropped; a merged
 // stream reorders by milliseconds, a looping bag jumps back by its length.
 constexpr double kDefaultStampTolerance = 0.5;
+// Private parameter of the node itself, besides the tracker's.
+const char* const kStampTolerance = "stamp_tolerance";
 
 // Chi-square quantile of 2 degrees of freedom at 95 %: the drawn ellipse holds the person
 // with that probability under the track's Gaussian.
@@ -85,8 +87,9 @@ class StriderTrackerNode {
     }
     const std::string problem = check_tracker_parameters(check);
     if (!problem.empty()) throw std::invalid_argument("parameters: " + problem);
+    refuse_near_misses();
     double tolerance = kDefaultStampTolerance;
-    strider_ros::read_param(pnh_, "stamp_tolerance", {0.0, kInf, false}, tolerance);
+    strider_ros::read_param(pnh_, kStampTolerance, {0.0, kInf, false}, tolerance);
     stamps_ = StampGate(tolerance);
     reset_tracker();
     tracks_pub_ = nh.advertise<geometry_msgs::PoseArray>("tracks", 10);
@@ -277,6 +280,23 @@ class StriderTrackerNode {
     ellipse.color = color;
     ellipse.color.a = 0.35f;
     out.markers.push_back(ellipse);
+  }
+
+  // A private parameter that is no tracker parameter but close to one is a typo in the
+  // launch file; ignored, it would silently leave the default in place.
+  void refuse_near_misses() const {
+    std::vector<std::string> keys;
+    if (!pnh_.getParamNames(keys)) return;
+    const std::string prefix = pnh_.getNamespace() + "/";
+    for (const std::string& key : keys) {
+      if (key.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string name = key.substr(prefix.size());
+      if (name.find('/') != std::string::npos || name == kStampTolerance ||
+          find_tracker_parameter(name) != nullptr)
+        continue;
+      const std::string hint = tracker_parameter_hint(name);
+      if (!hint.empty()) throw std::invalid_argument("unknown parameter " + key + hint);
+    }
   }
 
   ros::NodeHandle pnh_;
