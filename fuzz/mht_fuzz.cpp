@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -22,11 +23,12 @@ constexpr size_t kMaxDetections = 400;
 constexpr int kBurstBirths = 4000;
 constexpr int kOpsAfterBurst = 8;
 
-// Serials of the confirmed tracks: distinct in each update, and one that has gone (its
-// track ended) never comes back, however the ids are reused.
+// Serials of the reported tracks: distinct in each update, always under the same id, and
+// one whose track has ended (its id no longer live) never comes back, however the ids are
+// reused.
 struct Serial_check {
   Ctrack_serials serials;
-  std::set<std::uint64_t> live;
+  std::map<std::uint64_t, int> id_of;  // serials whose track may still live
   std::set<std::uint64_t> ended;
 };
 Serial_check* g_serials = nullptr;
@@ -38,16 +40,27 @@ void check_output(Cmht& mht) {
     FUZZ_CHECK(t.id >= 1, "confirmed id %d", t.id);
   }
   Serial_check& c = *g_serials;
+  const std::vector<Strack>& reported = mht.get_persons_mht();
+  const std::vector<std::uint64_t>& serials = c.serials.assign(mht);
+  FUZZ_CHECK(serials.size() == reported.size(), "one serial per reported track");
   std::set<std::uint64_t> now;
-  for (const std::uint64_t serial : c.serials.assign(mht.get_persons_mht())) {
-    FUZZ_CHECK(now.insert(serial).second, "serial %llu twice in one update",
-               static_cast<unsigned long long>(serial));
-    FUZZ_CHECK(c.ended.count(serial) == 0, "serial %llu came back",
-               static_cast<unsigned long long>(serial));
+  for (std::size_t i = 0; i < serials.size(); ++i) {
+    const auto serial = static_cast<unsigned long long>(serials[i]);
+    FUZZ_CHECK(now.insert(serials[i]).second, "serial %llu twice in one update", serial);
+    FUZZ_CHECK(c.ended.count(serials[i]) == 0, "serial %llu came back", serial);
+    const auto [it, fresh] = c.id_of.emplace(serials[i], reported[i].id);
+    FUZZ_CHECK(fresh || it->second == reported[i].id, "serial %llu changed its id", serial);
   }
-  for (const std::uint64_t serial : c.live)
-    if (now.count(serial) == 0) c.ended.insert(serial);
-  c.live = std::move(now);
+  const std::vector<int> live_ids = mht.get_live_track_ids();
+  const std::set<int> live(live_ids.begin(), live_ids.end());
+  for (auto it = c.id_of.begin(); it != c.id_of.end();) {
+    if (live.count(it->second)) {
+      ++it;
+    } else {
+      c.ended.insert(it->first);
+      it = c.id_of.erase(it);
+    }
+  }
 }
 
 // Thousands of births in one scan, carried forward and dropped in the next, round after

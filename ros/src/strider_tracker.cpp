@@ -158,7 +158,7 @@ class StriderTrackerNode {
     }
     tracker_->mht_update(obs, t);
     const std::vector<Strack>& tracks = tracker_->get_persons_mht();
-    publish(msg->header.frame_id, stamp, tracks, serials_.assign(tracks));
+    publish(msg->header.frame_id, stamp, tracks, serials_.assign(*tracker_));
   }
 
   void publish(const std::string& frame, const ros::Time& stamp, const std::vector<Strack>& tracks,

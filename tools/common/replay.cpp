@@ -51,7 +51,7 @@ std::vector<Track_frame> replay(const std::vector<Scan>& scans,
     tracker.mht_update(batch, scan.time);
     Track_frame frame{scan.time, {}};
     const std::vector<Strack>& confirmed = tracker.get_persons_mht();
-    const std::vector<std::uint64_t>& serial = serials.assign(confirmed);
+    const std::vector<std::uint64_t>& serial = serials.assign(tracker);
     for (std::size_t i = 0; i < confirmed.size(); ++i) {
       const Strack& t = confirmed[i];
       frame.tracks.push_back(Track_estimate{t.id, serial[i], t.x, t.y, t.cov_xx, t.cov_yy, t.cov_xy,

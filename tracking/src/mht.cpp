@@ -570,3 +570,12 @@ void Cmht::return_results_Checkout_with_matlab() {
   }
   std::puts("\n ");
 }
+
+std::vector<int> Cmht::get_live_track_ids() const {
+  std::vector<int> ids;
+  ids.reserve(mytracks_list_.size());
+  // get_idTracker() only reads, but is declared without const.
+  for (const Ctrack& track : mytracks_list_)
+    ids.push_back(const_cast<Ctrack&>(track).get_idTracker());
+  return ids;
+}

@@ -41,6 +41,9 @@ class Cmht {
   std::vector<Strack>& get_persons_mht() { return exit_params_mht_; }
   // Live tracks, confirmed or not.
   std::size_t get_number_of_tracks() const { return mytracks_list_.size(); }
+  // Their ids, in list order: what tells a confirmed track that is live but not reported (a
+  // coasting track in the joint mode) from one that has ended (see track_serials.h).
+  std::vector<int> get_live_track_ids() const;
 
   // Interval of the latest update; the next update recomputes it.
   double get_dt() const { return dt_; }

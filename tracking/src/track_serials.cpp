@@ -1,16 +1,26 @@
 #include "track_serials.h"
 
-const std::vector<std::uint64_t>& Ctrack_serials::assign(const std::vector<Strack>& tracks) {
+#include <unordered_set>
+
+const std::vector<std::uint64_t>& Ctrack_serials::assign(const std::vector<Strack>& reported,
+                                                         const std::vector<int>& live_ids) {
+  // A track that ended takes its serial with it; its id may come back for another.
+  const std::unordered_set<int> live(live_ids.begin(), live_ids.end());
+  for (auto it = serial_of_id_.begin(); it != serial_of_id_.end();)
+    it = live.count(it->first) ? std::next(it) : serial_of_id_.erase(it);
   serials_.clear();
-  current_.clear();
-  for (const Strack& track : tracks) {
-    const auto known = previous_.find(track.id);
+  std::unordered_set<int> seen;
+  for (const Strack& track : reported) {
     // An id reported twice in one update is two tracks: the second gets a serial of its own.
-    const bool continues = known != previous_.end() && current_.count(track.id) == 0;
-    const std::uint64_t serial = continues ? known->second : next_++;
-    current_.emplace(track.id, serial);
-    serials_.push_back(serial);
+    const bool repeated = !seen.insert(track.id).second;
+    const auto known = serial_of_id_.find(track.id);
+    if (known != serial_of_id_.end() && !repeated) {
+      serials_.push_back(known->second);
+      continue;
+    }
+    serials_.push_back(next_);
+    if (!repeated) serial_of_id_[track.id] = next_;
+    ++next_;
   }
-  previous_.swap(current_);
   return serials_;
 }
