@@ -19,9 +19,11 @@ const char* const kUsage =
     "usage: legs_eval [options]\n"
     "  leave-one-bag-out evaluation of the leg detector on the bags in data/legs: fold k\n"
     "  trains on every labelled bag but positive_k and on the empty rooms but their k-th\n"
-    "  time block, and scores positive_k and that block\n"
+    "  time block, and scores positive_k and that block, with the temporal stage off and\n"
+    "  on; a last row pools every fold's held-out scans (about a minute)\n"
     "  --data DIR         the bags (default: the source tree's data/legs)\n"
-    "  --threshold T      minimum leg score (default 0.5)\n";
+    "  --threshold T      minimum leg score (default 0.5)\n"
+    "  --static-time S    seconds after which a still return is background (default 1)\n";
 
 struct Options {
   std::string data = default_leg_data_dir();
@@ -38,20 +40,8 @@ Options parse(int argc, char** argv) {
       o.data = args.value_of(arg);
     else if (arg == "--threshold")
       o.detector.leg_threshold = args.number_of(arg);
-    else if (arg == "--temporal")
-      o.detector.use_temporal = true;
     else if (arg == "--static-time")
       o.detector.temporal.static_time = args.number_of(arg);
-    else if (arg == "--new-weight")
-      o.detector.temporal.new_score_weight = args.number_of(arg);
-    else if (arg == "--jump")
-      o.detector.segmentation.jump_distance = args.number_of(arg);
-    else if (arg == "--trees")
-      o.training.trees = static_cast<int>(args.number_of(arg));
-    else if (arg == "--depth")
-      o.training.max_depth = static_cast<int>(args.number_of(arg));
-    else if (arg == "--negative-weight")
-      o.training.negative_weight = args.number_of(arg);
     else if (arg == "-h" || arg == "--help")
       throw Usage_error("");
     else
@@ -60,20 +50,23 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-struct Timed {
-  double seconds = 0.0;
-  long scans = 0;
-};
+// Seconds each detect() took.
+using Timings = std::vector<double>;
+
+double median_ms(Timings t) {
+  if (t.empty()) return 0.0;
+  std::nth_element(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2), t.end());
+  return 1000.0 * t[t.size() / 2];
+}
 
 void run_recording(legs::Leg_detector& detector, const Leg_recording& r, Leg_scores& scores,
-                   Timed& timed) {
+                   Timings& timings) {
   detector.reset();
   for (std::size_t s = 0; s < r.scans.size(); ++s) {
     const auto start = std::chrono::steady_clock::now();
     const legs::Detections d = detector.detect(r.scans[s]);
-    timed.seconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++timed.scans;
+    timings.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (r.labelled)
       score_labelled_scan(d, r.legs[s], r.arc, scores);
     else
@@ -81,12 +74,32 @@ void run_recording(legs::Leg_detector& detector, const Leg_recording& r, Leg_sco
   }
 }
 
+void add(Leg_scores& total, const Leg_scores& s) {
+  total.labels += s.labels;
+  total.hits += s.hits;
+  total.arc_detections += s.arc_detections;
+  total.arc_hits += s.arc_hits;
+  total.persons += s.persons;
+  total.persons_found += s.persons_found;
+  total.empty_scans += s.empty_scans;
+  total.false_legs += s.false_legs;
+  total.false_people += s.false_people;
+}
+
+void print_row(const std::string& fold, const std::string& held_out, const Leg_scores& s,
+               const Timings& t) {
+  std::printf("| %s | %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |\n", fold.c_str(),
+              held_out.c_str(), s.recall(), s.precision(), s.person_recall(),
+              s.false_legs_per_scan(), s.false_people_per_scan(), median_ms(t));
+}
+
 int run(const Options& o) {
   const Leg_dataset data = load_leg_dataset(o.data);
-  std::printf(
-      "| fold | held out | leg recall | leg precision (arc) | person recall | false legs/scan | "
-      "false people/scan | ms/scan |\n");
-  std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
+  const bool modes[] = {false, true};
+  Leg_scores totals[2];
+  Timings all_timings[2];
+  std::vector<Leg_scores> fold_scores[2];
+  std::vector<Timings> fold_timings[2];
   for (int k = 0; k < kLegFolds; ++k) {
     std::vector<legs::Feature_vector> samples;
     std::vector<int> labels;
@@ -97,20 +110,38 @@ int run(const Options& o) {
       for (const Leg_recording& r : data.empty_blocks[static_cast<std::size_t>(j)])
         add_training_samples(r, o.detector, samples, labels);
     }
-    legs::Leg_detector detector(legs::Leg_classifier::train(samples, labels, o.training),
-                                o.detector);
-    Leg_scores scores;
-    Timed timed;
-    run_recording(detector, data.positives[static_cast<std::size_t>(k)], scores, timed);
-    for (const Leg_recording& r : data.empty_blocks[static_cast<std::size_t>(k)])
-      run_recording(detector, r, scores, timed);
-    const long pos = std::count(labels.begin(), labels.end(), 1);
-    std::fprintf(stderr, "fold %d: %zu samples, %ld legs\n", k + 1, samples.size(), pos);
-    std::printf("| %d | %s + empty block %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |\n", k + 1,
-                data.positives[static_cast<std::size_t>(k)].name.c_str(), k + 1, scores.recall(),
-                scores.precision(), scores.person_recall(), scores.false_legs_per_scan(),
-                scores.false_people_per_scan(), 1000.0 * timed.seconds / double(timed.scans));
-    std::fflush(stdout);
+    for (int m = 0; m < 2; ++m) {
+      legs::Detector_params params = o.detector;
+      params.use_temporal = modes[m];
+      // Training is deterministic: both modes get the same model.
+      legs::Leg_detector detector(legs::Leg_classifier::train(samples, labels, o.training), params);
+      Leg_scores scores;
+      Timings timings;
+      run_recording(detector, data.positives[static_cast<std::size_t>(k)], scores, timings);
+      for (const Leg_recording& r : data.empty_blocks[static_cast<std::size_t>(k)])
+        run_recording(detector, r, scores, timings);
+      add(totals[m], scores);
+      all_timings[m].insert(all_timings[m].end(), timings.begin(), timings.end());
+      fold_scores[m].push_back(scores);
+      fold_timings[m].push_back(timings);
+    }
+    std::fprintf(stderr, "legs_eval: fold %d trained on %zu clusters, %ld legs\n", k + 1,
+                 samples.size(), static_cast<long>(std::count(labels.begin(), labels.end(), 1)));
+  }
+  const char* const titles[] = {"Single scans (temporal stage off)",
+                                "With the temporal stage (static background, score history)"};
+  for (int m = 0; m < 2; ++m) {
+    std::printf("%s%s, leg threshold %.2f\n\n", m ? "\n" : "", titles[m], o.detector.leg_threshold);
+    std::printf(
+        "| fold | held out | leg recall | leg precision (arc) | person recall | false legs/scan | "
+        "false people/scan | ms/scan (median) |\n|---|---|---:|---:|---:|---:|---:|---:|\n");
+    for (int k = 0; k < kLegFolds; ++k)
+      print_row(std::to_string(k + 1),
+                data.positives[static_cast<std::size_t>(k)].name + " + empty block " +
+                    std::to_string(k + 1),
+                fold_scores[m][static_cast<std::size_t>(k)],
+                fold_timings[m][static_cast<std::size_t>(k)]);
+    print_row("all", "every fold's held-out scans", totals[m], all_timings[m]);
   }
   return 0;
 }
