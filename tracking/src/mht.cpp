@@ -515,16 +515,19 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
 }
 
 void Cmht::mht_remove_tracks_by_probability() {
-  // Collected first so that the walk is not disturbed; a NaN probability is kept.
-  std::vector<std::list<Ctrack>::iterator> improbable;
-  for (auto it = mytracks_list_.begin(); it != mytracks_list_.end(); ++it) {
+  // Erasing a list node disturbs no other, so one walk decides and erases; a NaN
+  // probability is kept.
+  for (auto it = mytracks_list_.begin(); it != mytracks_list_.end();) {
     // In the joint mode a track that was never confirmed coasts only briefly: it is most
     // often clutter, and while it lives it can take a real person's detection.
     const bool stale = joint_association_ && !it->get_track_confirmed() &&
                        misses(flag_index(*it)) > max_unconfirmed_misses_;
-    if (it->get_probability() < threshold_no_deteccion_ || stale) improbable.push_back(it);
+    if (it->get_probability() < threshold_no_deteccion_ || stale) {
+      it = mytracks_list_.erase(it);
+    } else {
+      ++it;
+    }
   }
-  for (const auto& it : improbable) mytracks_list_.erase(it);
 }
 
 void Cmht::mht_confirm_tracks_by_bool() {

@@ -5,7 +5,6 @@
 #include <cmath>
 
 using Eigen::MatrixXd;
-using Eigen::MatrixXi;
 
 namespace {
 
@@ -33,12 +32,19 @@ constexpr int kBirthPrior = 1;
 
 // "Size to" keeps the contents of a matrix that already has the size; a freshly sized
 // one starts at zero instead of uninitialised memory.
-void size_to(MatrixXd& m, Eigen::Index rows, Eigen::Index cols) {
+template <class Matrix>
+void size_to(Matrix& m, Eigen::Index rows, Eigen::Index cols) {
   if (m.rows() != rows || m.cols() != cols) m.setZero(rows, cols);
 }
 
-bool is_position(const MatrixXd& m) { return m.rows() == 2 && m.cols() == 1; }
-bool is_covariance(const MatrixXd& m) { return m.rows() == 2 && m.cols() == 2; }
+template <class Matrix>
+bool is_position(const Matrix& m) {
+  return m.rows() == 2 && m.cols() == 1;
+}
+template <class Matrix>
+bool is_covariance(const Matrix& m) {
+  return m.rows() == 2 && m.cols() == 2;
+}
 
 // Dynamic-size like the members, so every product and inverse takes the same path and
 // rounds the same way, but held on the stack.
@@ -48,7 +54,13 @@ bool gate_open(bool have_detection, double distance, double threshold) {
   return have_detection && distance <= threshold;
 }
 
-double power(double base, int count) { return std::pow(base, static_cast<double>(count)); }
+// pow for the hypothesis counts, which are almost always 0 or 1: pow(x, 0) is 1 for every
+// x and pow(x, 1) is x for every x but NaN, so those skip the library call.
+double power(double base, int count) {
+  if (count == 0) return 1.0;
+  if (count == 1 && !std::isnan(base)) return base;
+  return std::pow(base, static_cast<double>(count));
+}
 
 Spose_cov published_pose(const Spoint& position, double xx, double yy, double xy) {
   return Spose_cov(position.x, position.y, 0.0, 0.0, 0.0, 0.0, xx, yy, xy);
@@ -68,7 +80,7 @@ Ctrack::Ctrack(int id)
       threshold_distance_(kDefaultThresholdDistance),
       threshold_probability_(0.0),
       threshold_confirmation_track_(kDefaultThresholdConfirmation),
-      H_(MatrixXd::Identity(2, 2)),
+      H_(Matrix_d::Identity(2, 2)),
       laser_Pd_(kDefaultLaserPd),
       laser_beta_ft_(kDefaultBetaFalseTarget),
       laser_beta_nt_(kDefaultBetaNewTarget),
@@ -262,7 +274,7 @@ void Ctrack::ini_track(Spoint detection, detection_type type) {
   // not exist: start at the detection with unit covariance all the same.
   size_to(kalmanState_p_k_, 2, 2);
   size_to(SIGMA_track_kalman_, 2, 2);
-  kalmanState_p_k_ = MatrixXd::Identity(2, 2);
+  kalmanState_p_k_ = Matrix_d::Identity(2, 2);
   kalmanState_x_k_.x = detection.x;
   kalmanState_x_k_.y = detection.y;
   kalmanState_pose_ = published_pose(kalmanState_x_k_, 1.0, 1.0, 0.0);
@@ -325,7 +337,7 @@ void Ctrack::make_probabilities() {
   }
 
   vector_probability_actual_.resize(0, 0);
-  MatrixXd weights(n, 1);
+  Small weights(n, 1);
   double total = 0.0;
   // Every hypothesis of the set explains the same detection at the same distance.
   const double distance_weight = std::exp(-(std::sqrt(laser_distance_) / 2.0));
@@ -376,10 +388,10 @@ void Ctrack::kalman_states() {
   kalmanState_x_k_.y = 0.0;
   size_to(SIGMA_track_kalman_, 2, 2);
 
-  const MatrixXd& P = laser_P_track_;
-  const MatrixXd& R = laser_R_detection_;
-  const MatrixXd& z = laser_detection_Zm_;
-  const MatrixXd& m = laser_mean_track_;
+  const Matrix_d& P = laser_P_track_;
+  const Matrix_d& R = laser_R_detection_;
+  const Matrix_d& z = laser_detection_Zm_;
+  const Matrix_d& m = laser_mean_track_;
   // An outcome whose inputs were never loaded publishes nothing, like a NaN distance.
   const bool detection_loaded = is_position(z) && is_covariance(R);
   const bool prediction_loaded = is_position(m) && is_covariance(P);

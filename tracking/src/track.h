@@ -83,26 +83,31 @@ class Ctrack {
   // penalty applies. Prior and distance terms are the caller's.
   double hypothesis_weight(std::size_t k, bool unconfirmed_penalty) const;
 
+  // Dynamic sizes, as the filter's arithmetic needs, held in place: no matrix of a track
+  // outgrows 2x2, so an update allocates nothing.
+  using Matrix_d = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, 2, 2>;
+  using Matrix_i = Eigen::Matrix<int, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, 2, 2>;
+
   unsigned int id_tracker_;
   bool inicialization_laser_;
   int index_number_of_hypothesis_;
   bool track_confirmed_;
   bool no_hay_deteccion_track_propagacion_;
   double probability_of_detection_;
-  Eigen::MatrixXi matrix_hipotesis_anterior_;
-  Eigen::MatrixXi matrix_hipotesis_actual_;
+  Matrix_i matrix_hipotesis_anterior_;
+  Matrix_i matrix_hipotesis_actual_;
   int hipotesis_anterior;
   double Pi_zero_;
   Spoint kalmanState_x_k_;
-  Eigen::MatrixXd kalmanState_p_k_;
-  Eigen::MatrixXd SIGMA_track_kalman_;
+  Matrix_d kalmanState_p_k_;
+  Matrix_d SIGMA_track_kalman_;
   Spose_cov kalmanState_pose_;
-  Eigen::MatrixXd vector_probability_before_;
-  Eigen::MatrixXd vector_probability_actual_;
+  Matrix_d vector_probability_before_;
+  Matrix_d vector_probability_actual_;
   double threshold_distance_;
   [[maybe_unused]] double threshold_probability_;
   double threshold_confirmation_track_;
-  Eigen::MatrixXd H_;
+  Matrix_d H_;
   double laser_Pd_;
   double laser_beta_ft_;
   double laser_beta_nt_;
@@ -116,9 +121,9 @@ class Ctrack {
   double laser_distance_;
   [[maybe_unused]] int num_detections_;
   bool have_detection_laser_;
-  Eigen::MatrixXd K_matrix_;
-  Eigen::MatrixXd laser_P_track_;
-  Eigen::MatrixXd laser_R_detection_;
+  Matrix_d K_matrix_;
+  Matrix_d laser_P_track_;
+  Matrix_d laser_R_detection_;
   std::vector<double> detection_laser_gaussian_detection_;
   std::vector<double> detection_laser_gaussian_track_;
   std::vector<int> laser_N_tgt_;
@@ -126,6 +131,6 @@ class Ctrack {
   std::vector<int> laser_N_dt_;
   std::vector<int> laser_N_nt_;
   std::vector<int> laser_N_no_detection_;
-  Eigen::MatrixXd laser_detection_Zm_;
-  Eigen::MatrixXd laser_mean_track_;
+  Matrix_d laser_detection_Zm_;
+  Matrix_d laser_mean_track_;
 };
