@@ -1,5 +1,7 @@
 #include "track.h"
 
+#include "matrix2.h"
+
 #include <Eigen/LU>  // inverse()
 
 #include <cmath>
@@ -49,6 +51,10 @@ bool is_covariance(const Matrix& m) {
 // Dynamic-size like the members, so every product and inverse takes the same path and
 // rounds the same way, but held on the stack.
 using Small = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, 2, 2>;
+
+matrix2::Smatrix as_matrix(const Small& a) { return {{{a(0, 0), a(0, 1)}, {a(1, 0), a(1, 1)}}}; }
+
+void store(const matrix2::Smatrix& a, Small& to) { to << a(0, 0), a(0, 1), a(1, 0), a(1, 1); }
 
 bool gate_open(bool have_detection, double distance, double threshold) {
   return have_detection && distance <= threshold;
@@ -402,23 +408,26 @@ void Ctrack::kalman_states() {
   if (have_detection_laser_ && threshold_distance_ >= laser_distance_) {
     if (!detection_loaded || !prediction_loaded) return;
     size_to(K_matrix_, 2, 2);
-    // The same dynamic-size arithmetic (products, LU inverse) as on the members, on
-    // copies whose storage is on the stack: one step then allocates nothing.
-    const Small H = H_;
-    const Small P_s = P;
-    const Small R_s = R;
-    const Small z_s = z;
-    const Small m_s = m;
-    const Small innovation_covariance = H * P_s * H.transpose() + R_s;
-    const Small inverse_matrix = innovation_covariance.inverse();
-    // Covariance first, then the gain from it and R^-1, then the state.
-    const Small p_k = P_s - P_s * H.transpose() * inverse_matrix * H * P_s;
-    kalmanState_p_k_ = p_k;
-    const Small K = p_k * H.transpose() * R_s.inverse();
-    K_matrix_ = K;
-    const Small x_k = m_s + K * (z_s - H * m_s);
-    kalmanState_x_k_.x = x_k(0, 0);
-    kalmanState_x_k_.y = x_k(1, 0);
+    // The arithmetic of the dynamic-size Eigen formulation, rounding for rounding:
+    //   S = H P H^T + R,  p_k = P - P H^T S^-1 H P,  K = p_k H^T R^-1,  x_k = m + K (z - H m)
+    // (covariance first, then the gain from it and R^-1, then the state).
+    using namespace matrix2;
+    const Smatrix H = as_matrix(H_);
+    const Smatrix H_t = transpose(H);
+    const Smatrix P_s = as_matrix(P);
+    const Smatrix R_s = as_matrix(R);
+    const Svector z_s{{z(0, 0), z(1, 0)}};
+    const Svector m_s{{m(0, 0), m(1, 0)}};
+    const Smatrix innovation_covariance = sum(product(product(H, P_s), H_t), R_s);
+    const Smatrix inverse_matrix = inverse(innovation_covariance);
+    const Smatrix p_k =
+        difference(P_s, product(product(product(product(P_s, H_t), inverse_matrix), H), P_s));
+    store(p_k, kalmanState_p_k_);
+    const Smatrix K = product(product(p_k, H_t), inverse(R_s));
+    store(K, K_matrix_);
+    const Svector x_k = sum(m_s, product(K, difference(z_s, product(H, m_s))));
+    kalmanState_x_k_.x = x_k(0);
+    kalmanState_x_k_.y = x_k(1);
     xx = kalmanState_p_k_(0, 0);
     xy = kalmanState_p_k_(0, 1);
     yy = kalmanState_p_k_(1, 1);
