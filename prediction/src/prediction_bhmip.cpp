@@ -141,13 +141,21 @@ Cprediction_bhmip& Cprediction_bhmip::operator=(const Cprediction_bhmip& other) 
 }
 
 void Cprediction_bhmip::rebuild_index() {
+  // The array spans the ids and the persons are few: clear only the slots last filled.
+  for (const unsigned int id : indexed_) {
+    if (id < by_id_.size()) by_id_[id] = nullptr;
+  }
+  indexed_.clear();
   max_id_ = 0;
   for (const auto& entry : persons_) max_id_ = std::max(max_id_, entry.first);
   const std::size_t span = persons_.empty() ? 0 : static_cast<std::size_t>(max_id_) + 1;
   // The array may hold a few empty slots per person, never more: huge ids stay in the map.
   const std::size_t array_size = std::min(span, kIdsPerPerson * persons_.size() + kMinIdArray);
-  by_id_.assign(array_size, nullptr);
+  by_id_.resize(array_size, nullptr);
   for (auto& entry : persons_) {
-    if (entry.first < by_id_.size()) by_id_[entry.first] = &entry.second;
+    if (entry.first < by_id_.size()) {
+      by_id_[entry.first] = &entry.second;
+      indexed_.push_back(entry.first);
+    }
   }
 }

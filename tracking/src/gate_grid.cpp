@@ -116,5 +116,6 @@ std::size_t Cgate_grid::column(double x) const {
 std::size_t Cgate_grid::row(double y) const { return clamped_index((y - y0_) / cell_, rows_); }
 
 Cgate_grid::Scells Cgate_grid::cells_under(const Sbox& box) const {
+  if (columns_ == 1 && rows_ == 1) return {0, 0, 0, 0};
   return {column(box.x_min), column(box.x_max), row(box.y_min), row(box.y_max)};
 }

@@ -139,6 +139,10 @@ bool propagated_pose(Cprediction_bhmip& scene, Ctrack& track, double dt, Spose_c
   return true;
 }
 
+// Below this many detection-track pairs every track meets every detection: the cells
+// would cost more than they save.
+constexpr std::size_t kPairsWithoutGrid = 1024;
+
 // The candidate count at which a detection updates nothing: two or more.
 constexpr unsigned char kSeveral = 2;
 
@@ -343,7 +347,9 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
   if (!(gate > 0.0)) return;
 
   double cell = 0.0;
-  if (!gate_widths_.empty()) {
+  if (obs.size() * gated_tracks_.size() <= kPairsWithoutGrid) {
+    cell = std::numeric_limits<double>::infinity();  // one cell: a plain walk over the scan
+  } else if (!gate_widths_.empty()) {
     const auto middle = gate_widths_.begin() + static_cast<std::ptrdiff_t>(gate_widths_.size() / 2);
     std::nth_element(gate_widths_.begin(), middle, gate_widths_.end());
     cell = *middle;
@@ -499,8 +505,9 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
       ++count_my_tracks_;
     }
 
+    // Built in its place in the list rather than copied there: the result is the same.
     const auto place = insertion_place(mytracks_list_, count_my_tracks_);
-    Ctrack track(static_cast<int>(count_my_tracks_));
+    Ctrack& track = *mytracks_list_.emplace(place, static_cast<int>(count_my_tracks_));
     ++count_my_tracks_;
     if (parameters_for_new_tracks_) {
       for (const auto& p : stored) {
@@ -510,7 +517,6 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
     track.set_laser_distance(kNoDetectionDistance);
     track.ini_track(obs[i].returnSpoint(), static_cast<Ctrack::detection_type>(obs[i].type));
     misses(flag_index(track)) = 0;
-    mytracks_list_.insert(place, track);
   }
 }
 

@@ -100,6 +100,7 @@ class Cprediction_bhmip : public Cscene_abstract {
   // Persons by id for the small ids trackers hand out, rebuilt by update_scene; the map
   // stays the owner (its elements do not move) and answers for larger ids.
   std::vector<Cperson_bhmip*> by_id_;
+  std::vector<unsigned int> indexed_;  // the ids by_id_ holds, so a rebuild clears only those
   unsigned int max_id_ = 0;
 
   void rebuild_index();
