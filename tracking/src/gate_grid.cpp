@@ -97,7 +97,7 @@ void Cgate_grid::build(const std::vector<Sdetection>& detections, double cell_si
       cell_of_[i] = cells;
       continue;
     }
-    cell_of_[i] = row(d.y) * columns_ + column(d.x);
+    cell_of_[i] = cells == 1 ? 0 : row(d.y) * columns_ + column(d.x);
     ++start_[cell_of_[i] + 1];
   }
   for (std::size_t k = 0; k < cells; ++k) start_[k + 1] += start_[k];

@@ -298,10 +298,19 @@ void Cmht::initialization_param_of_associations(std::vector<Sdetection>& obs) {
 void Cmht::index_live_tracks() {
   // No track is added, removed or renumbered before the births, so this serves the whole
   // update; the first track with an id is the one a walk along the list finds.
-  tracks_by_id_.assign(live_id_span(mytracks_list_), nullptr);
+  // The array spans the ids, which run far ahead of the live tracks: clear only the
+  // slots the previous update filled.
+  for (const std::size_t id : indexed_ids_) {
+    if (id < tracks_by_id_.size()) tracks_by_id_[id] = nullptr;
+  }
+  indexed_ids_.clear();
+  tracks_by_id_.resize(live_id_span(mytracks_list_), nullptr);
   for (Ctrack& track : mytracks_list_) {
     Ctrack*& slot = tracks_by_id_[flag_index(track)];
-    if (slot == nullptr) slot = &track;
+    if (slot == nullptr) {
+      slot = &track;
+      indexed_ids_.push_back(flag_index(track));
+    }
   }
 }
 

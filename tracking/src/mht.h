@@ -182,6 +182,7 @@ class Cmht {
     unsigned char count;    // candidates: 0, 1, or 2 for two or more
   };
   std::vector<Ctrack*> tracks_by_id_;       // live tracks by id, until the removals
+  std::vector<std::size_t> indexed_ids_;    // the ids tracks_by_id_ holds
   std::vector<Sgated_track> gated_tracks_;  // the live tracks in list order
   std::vector<Scandidates> candidates_;     // per detection of the batch
   Cgate_grid gate_grid_;
