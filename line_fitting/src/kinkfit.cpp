@@ -205,8 +205,8 @@ double fit_two_lines(const Cpoint* points, const Sincluded& in, std::uint32_t ma
   line_of(in.first, a1_line[0], b1_line[0]);
   line_of(in.second, a2_line[0], b2_line[0]);
 
-  // The group of each point up to where the rest all follow the second line.
-  // This pass's groups and the next's.
+  // This pass's and the next pass's group of each point, up to where the rest all follow
+  // the second line.
   std::vector<unsigned char> group(n);
   std::vector<unsigned char> next_group(n);
   // Every included point counts, whichever group it joins.
