@@ -152,6 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           ops_left = std::min(ops_left, kOpsAfterBurst);
         }
         break;
+      case 12:
+        // The joint mode hides coasting tracks from the report: serials must survive that.
+        mht.set_joint_association(in.byte() & 1);
+        mht.set_max_reported_misses(static_cast<int>(in.below(4)));
+        break;
       default: {
         // A scan: time mostly moving on, sometimes anything (back, NaN, huge).
         batch.clear();
