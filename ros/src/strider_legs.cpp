@@ -16,6 +16,7 @@
 #include <legs/detector.h>
 
 #include "node_params.h"
+#include "node_start.h"
 
 namespace {
 
@@ -121,7 +122,16 @@ class StriderLegsNode {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (strider_ros::answered_help(
+          argc, argv,
+          "usage: strider_legs [ROS remappings and _NAME:=VALUE parameters]\n"
+          "  finds legs and people in each sensor_msgs/LaserScan on scan and publishes\n"
+          "  detections and legs (PoseArray) and detection_markers (MarkerArray); needs a ROS\n"
+          "  master (ROS_MASTER_URI). Private parameters: ~model (default " STRIDER_LEGS_MODEL
+          "),\n  ~threshold [0, 1] (0.5), ~temporal true|false (false); see ros/README.md\n"))
+    return 0;
   ros::init(argc, argv, "strider_legs");
+  strider_ros::wait_for_master("strider_legs");
   ros::NodeHandle nh, pnh("~");
   try {
     StriderLegsNode node(nh, pnh);
