@@ -121,6 +121,14 @@ double bend(const std::vector<Cpoint>& pts, std::size_t first, std::size_t last,
   return worst;
 }
 
+// Nine in ten returns of [first, last) lie within `distance` of the line.
+bool mostly_on(const std::vector<Cpoint>& pts, std::size_t first, std::size_t last,
+               const Line& line, double distance) {
+  std::size_t on = 0;
+  for (std::size_t k = first; k < last; ++k) on += line.distance(pts[k]) <= distance;
+  return 10 * on >= 9 * (last - first);
+}
+
 double angle_between(double ax, double ay, double bx, double by) {
   return std::atan2(std::abs(ax * by - ay * bx), ax * bx + ay * by);
 }
@@ -399,8 +407,8 @@ void Cscan_walls::run() {
   }
 
   // 3. Merge neighbours of one contour that are one line after all (a chord bent by a
-  //    noisy end splits a straight wall); pieces too short for a wall give their returns to
-  //    the growth of their neighbours below.
+  //    noisy end, or a short noisy piece, splits a straight wall); pieces too short for a
+  //    wall give their returns to the growth of their neighbours below.
   std::vector<Piece> merged;
   for (const Piece& piece : pieces) {
     if (!merged.empty() && merged.back().contour == piece.contour) {
@@ -411,7 +419,8 @@ void Cscan_walls::run() {
       std::size_t at = 0;
       if (piece.last - piece.first >= 2 && prev.last - prev.first >= 2 &&
           angle_between(l1.dx, l1.dy, l2.dx, l2.dy) < p.merge_angle &&
-          bend(pts, prev.first, piece.last, both, at) <= p.split_distance) {
+          (bend(pts, prev.first, piece.last, both, at) <= p.split_distance ||
+           mostly_on(pts, prev.first, piece.last, both, p.inlier_distance))) {
         merged.back().last = piece.last;
         continue;
       }

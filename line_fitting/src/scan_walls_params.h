@@ -20,9 +20,10 @@ struct Sscan_walls_params {
   double split_distance = 0.04;
   // Points nearer than this (m) to a fitted line are its inliers.
   double inlier_distance = 0.04;
-  // Neighbouring pieces not cut by a jump are merged when the line through both keeps every
-  // point within split_distance and their directions differ by less than this (radians).
-  double merge_angle = 0.0523598775598299;  // 3 degrees
+  // Neighbouring pieces not cut by a jump are merged when their directions differ by less
+  // than this (radians) and the line through both bends from them by no more than
+  // split_distance or keeps nine in ten of their returns within inlier_distance.
+  double merge_angle = 0.1745329251994330;  // 10 degrees
   // A wall needs at least this many inliers and this length (m).
   int min_points = 5;
   double min_length = 0.1;

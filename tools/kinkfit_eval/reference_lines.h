@@ -25,7 +25,7 @@ struct Ref_corner {
 };
 
 struct Ref_settings {
-  double inlier_distance = 0.03;  // m
+  double inlier_distance = 0.04;  // m
   int hypotheses = 300;           // RANSAC draws per line
   int sample_window = 40;         // the second point of a draw lies this many beams away at most
   // A run breaks where inliers are more beams apart, or farther apart than a surface seen
