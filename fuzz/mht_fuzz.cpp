@@ -1,5 +1,5 @@
 // Arbitrary batch sequences through a quiet manager, with its parameter setters called
-// in between. After every update the confirmed tracks must carry distinct ids, and their
+// in between, the joint association mode switched on and off. After every update the confirmed tracks must carry distinct ids, and their
 // serial numbers must be distinct and never come back once gone.
 
 #include "fuzz_input.h"
@@ -143,6 +143,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 10:
         mht.set_parameters_for_new_tracks(in.byte() & 1);
+        break;
+      case 12:
+        mht.set_joint_association(in.byte() & 1);
+        break;
+      case 13:
+        switch (in.byte() % 4) {
+          case 0:
+            mht.set_detection_variance(in.number(0.0025));
+            break;
+          case 1:
+            mht.set_max_reported_misses(static_cast<int32_t>(in.u32()));
+            break;
+          case 2:
+            mht.set_max_unconfirmed_misses(static_cast<int32_t>(in.u32()));
+            break;
+          default:
+            mht.set_coast_gate_growth(in.number(0.25));
+            break;
+        }
         break;
       case 11:
         // Only before the first scan, while gating against the births stays cheap.

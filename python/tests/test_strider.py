@@ -197,6 +197,8 @@ class ManagerTest(unittest.TestCase):
             ("set_laser_beta_no_detection", 1.0, "^laser_beta_no_detection: 1 is out of range \\[0, 1\\)$"),
             ("set_motion_observation_var", -1.0, "^motion_observation_var: -1 is out of range"),
             ("set_threshold_distance", float("nan"), "^threshold_distance: nan is out of range"),
+            ("set_joint_association", 0.5, "^joint_association: 0.5 is out of range 0 or 1$"),
+            ("set_max_reported_misses", 1.5, "^max_reported_misses: 1.5 is out of range"),
         ]
         for setter, value, message in cases:
             with self.subTest(setter), self.assertRaisesRegex(ValueError, message):
@@ -286,7 +288,9 @@ class ReplayTest(unittest.TestCase):
     @unittest.skipUnless(os.environ.get("STRIDER_TRACK"), "STRIDER_TRACK (the strider_track program) is not set")
     def test_same_tracks_as_strider_track(self):
         # Defaults confirm few tracks on this excerpt; a faster-growing weight confirms many.
-        for settings in ({}, {"laser_beta_track_no_confirmed": 0.2}):
+        joint = {"joint_association": 1, "threshold_distance": 1.5, "detection_variance": 0.02,
+                 "laser_beta_track_no_confirmed": 0.5, "coast_gate_growth": 0.25}
+        for settings in ({}, {"laser_beta_track_no_confirmed": 0.2}, joint):
             with self.subTest(settings=settings):
                 got = self.replay(settings)
                 # Several confirmed ids, so the comparison below is not a trivial one.
