@@ -90,12 +90,15 @@ class Cmht {
   //    each track takes at most one detection: as many pairs as the gates allow and, among
   //    those, the least total distance;
   //  - a track that receives no detection is carried forward without one, and a detection
-  //    that no gate holds starts a track, as without the mode;
+  //    left without a track starts one, also when it lies in the gate of a track that took
+  //    another detection (most often a newcomer beside a tracked person);
   //  - the Kalman update takes the detector's noise (set_detection_variance) as the
   //    measurement covariance, so the estimate follows the detection as far as the
   //    prediction's uncertainty allows instead of stopping halfway;
   //  - the gate stays where it was set.
-  // The hypothesis scoring (probabilities, confirmation, removal) is the same in both.
+  // The hypothesis scoring (probabilities, confirmation, removal) is the same in both. The
+  // settings below apply in the mode only; params/joint_0.4s.txt and joint_0.1s.txt hold
+  // values measured on pedestrian data for scans every 0.4 s and 0.1 s.
   void set_joint_association(bool enabled) { joint_association_ = enabled; }
   bool get_joint_association() const { return joint_association_; }
   // Detector's position noise in the joint mode, a variance per axis in m^2 (default
