@@ -80,7 +80,7 @@ write("scan_walls", "settings_and_jumps",
       bytes((i * 37) % 256 for i in range(400)))
 
 
-# --- mht: ops; a scan is a code with code % 20 >= 12, then n, how, and per detection
+# --- mht: ops; a scan is a code with code % 20 from 12 to 17, then n, how, and per detection
 # x, y, a type byte and a probability.
 def batch(dets, how=0, time=None):
     how |= 4  # one time stamp for the whole batch
@@ -110,6 +110,13 @@ write("mht", "setters", bytes([0]) + num(3.0) + bytes([2]) + num(0.5) + bytes([8
       bytes([9]) + num(-0.1) + walk(3, [(1.0, 1.0, 0, 0)]))
 write("mht", "nan_detections", walk(3, [(1.0, 1.0, 0, 0)]) + batch([(S(NAN), 1.0), (2.0, S(INF)), (S(HUGE), S(HUGE))], how=1))
 write("mht", "id_restart", walk(2, [(1.0, 1.0, 0, 0)]) + bytes([11, 239, 47, 1]) + walk(5, [(1.0, 1.0, 0, 0)]))
+# The joint association mode (op 18) and its settings (op 19, then which one and its value).
+write("mht", "joint_between_two", bytes([18, 1]) + walk(3, [(0.0, 0.0, 0, 0), (1.0, 0.0, 0, 0)]) +
+      batch([(0.5, 0.0)], how=1) + bytes([19, 4, 1]) + batch([(0.4, 0.0), (1.1, 0.0)], how=1))
+write("mht", "joint_settings", bytes([18, 1, 19, 0]) + num(0.02) + bytes([19, 1, 2, 0, 0, 0]) +
+      bytes([19, 2, 0, 0, 0, 0, 19, 3]) + num(0.25) + bytes([0]) + num(1.5) +
+      walk(6, [(0.0, 0.0, 0.5, 0.0), (0.0, 0.6, 0.5, 0.0)]) + walk(2, [(3.0, 0.0, 0, 0)]) +
+      bytes([18, 0]) + walk(2, [(3.0, 0.0, 0, 0)]))
 write("mht", "sensor_types", bytes([12, 3, 5]) + num(1) + num(1) + bytes([1]) + num(0.9) +
       num(5) + num(5) + bytes([2]) + num(0.9) + num(9) + num(9) + bytes([250, 0x80, 0, 0, 0]) + num(0.9) +
       walk(3, [(1.0, 1.0, 0, 0), (5.0, 5.0, 0, 0), (9.0, 9.0, 0, 0)]))

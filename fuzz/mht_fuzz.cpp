@@ -144,11 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 10:
         mht.set_parameters_for_new_tracks(in.byte() & 1);
         break;
-      case 12:
+      case 18:
         mht.set_joint_association(in.byte() & 1);
         break;
-      case 13:
-        switch (in.byte() % 4) {
+      case 19:
+        switch (in.byte() % 5) {
           case 0:
             mht.set_detection_variance(in.number(0.0025));
             break;
@@ -158,8 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           case 2:
             mht.set_max_unconfirmed_misses(static_cast<int32_t>(in.u32()));
             break;
-          default:
+          case 3:
             mht.set_coast_gate_growth(in.number(0.25));
+            break;
+          default:
+            mht.set_joint_likelihood_cost(in.byte() & 1);
             break;
         }
         break;

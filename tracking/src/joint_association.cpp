@@ -85,7 +85,8 @@ std::vector<int> assign_jointly(const std::vector<std::vector<int>>& candidates,
         if (!usable(i, k)) continue;
         double& entry = cost(r, local_column.at(column_of.at(candidates[i][k])));
         // Within the solver's range; only a gate beyond it could give more.
-        const double distance = std::min(std::fabs(distances[i][k]), assignment::kMaxAbsCost);
+        const double distance =
+            std::clamp(distances[i][k], -assignment::kMaxAbsCost, assignment::kMaxAbsCost);
         // A track listed twice for one detection keeps its nearer distance.
         entry = std::isfinite(entry) ? std::min(entry, distance) : distance;
       }

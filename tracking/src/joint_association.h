@@ -8,8 +8,8 @@
 // No track for this detection.
 inline constexpr int kNoTrack = -1;
 
-// candidates[i] and distances[i] are detection i's gated track ids and their distances,
-// element for element. Returns, per detection, the id of the track it goes to or kNoTrack.
-// Pairs whose distance is not finite are not used.
+// candidates[i] and distances[i] are detection i's gated track ids and their distances (or
+// any costs, negative ones too), element for element. Returns, per detection, the id of the
+// track it goes to or kNoTrack. Pairs whose cost is not finite are not used.
 std::vector<int> assign_jointly(const std::vector<std::vector<int>>& candidates,
                                 const std::vector<std::vector<double>>& distances);

@@ -181,6 +181,7 @@ Cmht::Cmht()
       max_reported_misses_(kDefaultMaxReportedMisses),
       max_unconfirmed_misses_(kDefaultMaxUnconfirmedMisses),
       coast_gate_growth_(0.0),
+      joint_likelihood_cost_(false),
       console_output_(true),
       parameters_for_new_tracks_(false),
       parameters_set_(0) {}
@@ -351,6 +352,7 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
     // each list holds its candidates in the order of the track list.
     joint_candidates_.assign(obs.size(), {});
     joint_distances_.assign(obs.size(), {});
+    joint_costs_.assign(joint_likelihood_cost_ ? obs.size() : 0, {});
   }
   // No distance is below a gate that is not positive (NaN included).
   if (!(gate > 0.0)) return;
@@ -370,6 +372,17 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
     if (!entry.known) continue;
     const Spose_cov& predicted = entry.predicted;
     const double scale = coast_scale(*entry.track);
+    // With the likelihood cost a pair weighs d^2 + ln det S, S the covariance of the distance:
+    // an uncertain track is near everything in d alone and would otherwise take its
+    // neighbours' detections. A coasting track's widened reach leaves S as it is (measured:
+    // scaling S with it costs identities).
+    double log_det = 0.0;
+    if (joint_likelihood_cost_) {
+      const double w = Spose_cov::kOtherCovarianceWeight * kDetectionVariance;
+      const double sxx = predicted.cov_xx + w;
+      const double syy = predicted.cov_yy + w;
+      log_det = std::log(sxx * syy - predicted.cov_xy * predicted.cov_xy);
+    }
     const auto distance_within_gate = [&](std::size_t i, double& distance) {
       const Spose_cov detection_pose(obs[i].x, obs[i].y, 0.0, 0.0, 0.0, 0.0, kDetectionVariance,
                                      kDetectionVariance, 0.0);
@@ -386,6 +399,7 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
         entry.gated = true;
         joint_candidates_[i].push_back(entry.track->get_idTracker());
         joint_distances_[i].push_back(distance);
+        if (joint_likelihood_cost_) joint_costs_[i].push_back(distance * distance + log_det);
         return false;
       });
       continue;
@@ -420,7 +434,8 @@ double Cmht::coast_scale(Ctrack& track) {
 }
 
 void Cmht::joint_association() {
-  const std::vector<int> chosen = assign_jointly(joint_candidates_, joint_distances_);
+  const std::vector<int> chosen =
+      assign_jointly(joint_candidates_, joint_likelihood_cost_ ? joint_costs_ : joint_distances_);
   joint_entry_by_id_.assign(tracks_by_id_.size(), 0);
   for (std::size_t t = 0; t < gated_tracks_.size(); ++t) {
     // A gated track is carried forward unless it is assigned a detection.

@@ -120,6 +120,12 @@ class Cmht {
   // finite and at least 0 are ignored.
   void set_coast_gate_growth(double growth);
   double get_coast_gate_growth() const { return coast_gate_growth_; }
+  // Off (the default), the joint assignment minimises the total distance. On, it minimises
+  // the total of d^2 + ln det S over the pairs, S the covariance the distance d is measured
+  // under: the detections' negative log-likelihood, which keeps a track whose prediction
+  // is uncertain, and so near everything, from taking its neighbours' detections.
+  void set_joint_likelihood_cost(bool enabled) { joint_likelihood_cost_ = enabled; }
+  bool get_joint_likelihood_cost() const { return joint_likelihood_cost_; }
 
   // The scene's motion model; applies to persons first seen after the call.
   void set_motion_model(const Smotion_model& model) { scene_tracks_augur_.set_motion_model(model); }
@@ -194,6 +200,7 @@ class Cmht {
   // track ids and distances; and the gated_tracks_ index of each live id.
   std::vector<std::vector<int>> joint_candidates_;
   std::vector<std::vector<double>> joint_distances_;
+  std::vector<std::vector<double>> joint_costs_;  // with the likelihood cost only
   std::vector<std::size_t> joint_entry_by_id_;
 
   // Missed scans in a row of the track with this id, kept from update to update.
@@ -204,6 +211,7 @@ class Cmht {
   int max_reported_misses_;
   int max_unconfirmed_misses_;
   double coast_gate_growth_;
+  bool joint_likelihood_cost_;
 
   bool console_output_;
   bool parameters_for_new_tracks_;

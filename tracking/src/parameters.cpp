@@ -127,6 +127,10 @@ std::vector<Sparameter> make_table() {
           "joint mode: a confirmed track's distance is divided by 1 + this times its missed "
           "scans in a row, so it reaches further while coasting",
           {}, "", {0.0, 0.05, 0.1, 0.15, 0.25, 0.35, 0.5}),
+      row(STRIDER_MANAGER_ACCESS(joint_likelihood_cost), "", on_off(),
+          "joint mode: 1 assigns by least total d^2 + ln det S (the detections' negative "
+          "log-likelihood) instead of least total distance",
+          {}, "", {0, 1}),
       row(STRIDER_MANAGER_ACCESS(dt), "s", above(0.0),
           "scan period taken for an empty batch given without a scan time; every update "
           "recomputes it"),

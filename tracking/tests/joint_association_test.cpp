@@ -32,6 +32,7 @@ TEST(JointAssociation, EachDetectionAndTrackInAtMostOnePairOfLeastTotalDistance)
        {3, kNoTrack}},
       {"distances missing for some ids", {{1, 2}}, {{0.4}}, {1}},
       {"huge distances still pair", {{1, 2}, {1}}, {{1e300, 0.1}, {1e200}}, {2, 1}},
+      {"negative costs", {{1, 2}, {1, 2}}, {{-1.0, -5.0}, {-4.0, 0.0}}, {2, 1}},
   };
   for (const auto& c : cases) EXPECT_EQ(assign_jointly(c.ids, c.distances), c.expected) << c.what;
 }

@@ -34,6 +34,7 @@ TEST(JointMode, IsOffByDefault) {
   EXPECT_EQ(mht.get_max_reported_misses(), 1);
   EXPECT_EQ(mht.get_max_unconfirmed_misses(), 0);
   EXPECT_EQ(mht.get_coast_gate_growth(), 0.0);
+  EXPECT_FALSE(mht.get_joint_likelihood_cost());
 }
 
 TEST(JointMode, SettersIgnoreValuesOutsideTheirRange) {
@@ -171,6 +172,33 @@ TEST(JointMode, CoastingTrackReachesFurtherWithGateGrowth) {
       EXPECT_EQ(mht.get_number_of_tracks(), 1U);
     } else {
       EXPECT_EQ(kept, nullptr);  // coasting, with the detection's new track beside it
+      EXPECT_EQ(mht.get_number_of_tracks(), 2U);
+    }
+  }
+}
+
+// A standing person's settled track and a newcomer's track born half a metre away: the one
+// detection between them is nearer the newcomer in distance, whose prediction is still
+// uncertain, but far likelier under the settled track's.
+TEST(JointMode, LikelihoodCostKeepsAnUncertainTrackFromTakingASettledOnesDetection) {
+  for (const bool likelihood : {false, true}) {
+    Cmht mht = tracker(true);
+    mht.set_joint_likelihood_cost(likelihood);
+    double t = 0.0;
+    for (int scan = 0; scan < 10; ++scan, t += 0.4) {
+      std::vector<Sdetection> batch = {at(1.0, 1.0, t)};
+      if (scan == 9) batch.push_back(at(1.5, 1.0, t));  // the newcomer, track 2
+      mht.mht_update(batch, t);
+    }
+    std::vector<Sdetection> between = {at(1.3, 1.0, t)};
+    mht.mht_update(between, t);
+    const Strack* settled = reported(mht, 1);
+    ASSERT_NE(settled, nullptr) << likelihood;
+    if (likelihood) {
+      EXPECT_GT(settled->x, 1.2);                 // updated with the detection
+      EXPECT_EQ(mht.get_number_of_tracks(), 1U);  // the newcomer missed and ended
+    } else {
+      EXPECT_EQ(settled->x, 1.0);  // coasting where it stood
       EXPECT_EQ(mht.get_number_of_tracks(), 2U);
     }
   }

@@ -160,6 +160,7 @@ void adjust_joint(Cmht& mht, int update) {
     mht.set_threshold_distance(1.5);
   }
   adjust(mht, update);
+  if (update == 600) mht.set_joint_likelihood_cost(true);
   if (update == 1200) mht.set_detection_variance(0.01);
   if (update == 1800) mht.set_max_reported_misses(3);
   if (update == 2400) mht.set_coast_gate_growth(0.25);
