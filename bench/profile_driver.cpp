@@ -16,6 +16,7 @@
 #include "sequences.h"
 #include "walls.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,27 +94,61 @@ int usage(bool asked = false) {
   return asked ? 0 : 2;
 }
 
+// A workload size: a whole number in [1, kMaxCount], or -1 after saying what is wrong.
+constexpr long kMaxCount = 1000000;
+long count(const char* what, const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno == 0 && end != text && *end == '\0' && value >= 1 && value <= kMaxCount) return value;
+  std::fprintf(stderr, "strider_profile: %s must be a whole number from 1 to %ld, not \"%s\"\n",
+               what, kMaxCount, text);
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
     return usage(true);
-  if (argc == 4 && std::strcmp(argv[1], "mht") == 0)
-    return profile_mht(bench::crowd_of(std::atoi(argv[2])), std::atoi(argv[3]));
-  if (argc == 4 && std::strcmp(argv[1], "dense") == 0)
-    return profile_mht(bench::dense_crowd_of(std::atoi(argv[2])), std::atoi(argv[3]));
+  const bool crowd =
+      argc == 4 && (std::strcmp(argv[1], "mht") == 0 || std::strcmp(argv[1], "dense") == 0);
+  if (crowd) {
+    const long people = count("PEOPLE", argv[2]);
+    if (people < 0) return 2;
+    const long updates = count("UPDATES", argv[3]);
+    if (updates < 0) return 2;
+    const int n = static_cast<int>(people);
+    return profile_mht(argv[1][0] == 'm' ? bench::crowd_of(n) : bench::dense_crowd_of(n),
+                       static_cast<int>(updates));
+  }
   const bool joint = argc == 5 && std::strcmp(argv[4], "joint") == 0;
   if ((argc == 4 || joint) && std::strcmp(argv[1], "sequence") == 0) {
+    const bool native = std::strcmp(argv[3], "0.4") == 0;
+    if (!native && std::strcmp(argv[3], "0.1") != 0) {
+      std::fprintf(stderr, "strider_profile: the scan period must be 0.4 or 0.1, not \"%s\"\n",
+                   argv[3]);
+      return 2;
+    }
     try {
-      return profile_sequence(argv[2], std::atof(argv[3]), joint);
+      return profile_sequence(argv[2], native ? 0.4 : 0.1, joint);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "strider_profile: %s\n", e.what());
       return 2;
     }
   }
   if (argc == 5 && std::strcmp(argv[1], "kinkfit") == 0) {
-    return profile_kinkfit(std::atoi(argv[2]), std::strcmp(argv[3], "corner") == 0,
-                           std::atoi(argv[4]));
+    const bool corner = std::strcmp(argv[3], "corner") == 0;
+    if (!corner && std::strcmp(argv[3], "straight") != 0) {
+      std::fprintf(stderr, "strider_profile: the scan must be straight or corner, not \"%s\"\n",
+                   argv[3]);
+      return 2;
+    }
+    const long points = count("POINTS", argv[2]);
+    if (points < 0) return 2;
+    const long runs = count("RUNS", argv[4]);
+    if (runs < 0) return 2;
+    return profile_kinkfit(static_cast<int>(points), corner, static_cast<int>(runs));
   }
   return usage();
 }
