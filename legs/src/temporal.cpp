@@ -28,6 +28,7 @@ void Temporal_filter::reset() {
   cells_.clear();
   started_ = false;
   scans_since_pruning_ = 0;
+  scan_count_ = 0;
   pose_ = {};
   last_motion_ = {};
   previous_points_.clear();
@@ -51,7 +52,9 @@ bool Temporal_filter::is_background(const Cluster& cluster, double t) const {
       for (std::int64_t dj = -1; dj <= 1 && !found; ++dj) {
         const auto c = cells_.find(cell_key(ci + di, cj + dj));
         found = c != cells_.end() && t - c->second.last_seen <= params_.occlusion_time &&
-                c->second.last_seen - c->second.since >= params_.static_time;
+                c->second.last_seen - c->second.since >= params_.static_time &&
+                static_cast<double>(c->second.hits) >=
+                    params_.static_share * static_cast<double>(scan_count_ - c->second.since_scan);
       }
     if (found) ++on_background;
   }
@@ -106,9 +109,12 @@ std::vector<double> Temporal_filter::update(const Laser_scan& scan,
   for (std::size_t i = 0; i < candidates.size(); ++i)
     if (is_background(*candidates[i], t)) smoothed[i] = 0.0;
 
+  ++scan_count_;
   for (const Point& p : points) {
-    Cell& c = cells_.try_emplace(key(pose_.apply(p)), Cell{t, t}).first->second;
-    if (t - c.last_seen > params_.occlusion_time) c.since = t;
+    Cell& c = cells_.try_emplace(key(pose_.apply(p)), Cell{t, t, scan_count_, 0}).first->second;
+    if (t - c.last_seen > params_.occlusion_time) c = Cell{t, t, scan_count_, 0};
+    // Several returns of one scan in a cell count once.
+    if (c.hits == 0 || c.last_seen < t) ++c.hits;
     c.last_seen = t;
   }
   if (++scans_since_pruning_ >= kPruneEvery) {

@@ -65,5 +65,38 @@ TEST(Temporal, StillObjectsBecomeBackgroundWalkingLegsDoNot) {
   EXPECT_DOUBLE_EQ(step(filter, later).first, params.new_score_weight);
 }
 
+TEST(Temporal, ThePathOfSomeoneWalkingToAndFroIsNotBackground) {
+  // A leg-like object at (2, -0.3) in every other scan for 3 s, as when a person keeps
+  // crossing the same spot: its cells are hit in half the scans, not nearly all.
+  const Temporal_params params;
+  ASSERT_GT(params.static_share, 0.5);
+  Temporal_filter filter(params);
+  for (int k = 0; k < 30; ++k) {
+    Laser_scan s = test::empty_scan(300, -0.9, 0.00614);
+    s.time = 100.0 + kPeriod * k;
+    test::add_wall(s, 4.0);
+    if (k % 2 == 0) test::add_circle(s, 2.0, -0.3, 0.06);
+    const std::vector<Cluster> clusters = segment(s);
+    std::vector<const Cluster*> candidates;
+    std::vector<Point> centres;
+    for (const Cluster& c : clusters) {
+      candidates.push_back(&c);
+      centres.push_back(centroid(c));
+    }
+    const std::vector<double> smoothed =
+        filter.update(s, candidates, centres, std::vector<double>(clusters.size(), 1.0));
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+      const bool leg = std::fabs(centres[i].x - 2.0) < 0.1;
+      // The wall, hit in every scan, is background after the static time.
+      if (!leg && kPeriod * k > params.static_time + kPeriod) {
+        EXPECT_EQ(smoothed[i], 0.0) << k;
+      }
+      if (leg && k > 0) {
+        EXPECT_GT(smoothed[i], 0.5) << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace legs

@@ -20,11 +20,14 @@
 namespace legs {
 
 struct Temporal_params {
-  double cell_size = 0.05;            // m: background grid cell
-  double static_time = 1.0;           // s: a cell occupied this long is background
-  double occlusion_time = 1.5;        // s: a background cell survives being hidden this long
+  double cell_size = 0.05;      // m: background grid cell
+  double static_time = 1.0;     // s: a cell occupied this long is background
+  double occlusion_time = 1.5;  // s: a background cell survives being hidden this long
+  // Share of the scans since a cell was first hit in which it was hit again: walls and
+  // furniture are hit in nearly all, the path of a person walking to and fro in few.
+  double static_share = 0.6;
   double static_fraction = 0.5;       // a cluster with this share of points on background is it
-  double association_distance = 0.3;  // m: a candidate's predecessor in the previous scan
+  double association_distance = 0.5;  // m: a candidate's predecessor in the previous scan
   double new_score_weight = 0.6;      // weight of the current score in the smoothed one
   double max_scan_gap = 1.0;          // s: longer gaps start afresh
   bool follow_motion = true;          // match consecutive scans; false: the sensor stays put
@@ -49,6 +52,8 @@ class Temporal_filter {
   struct Cell {
     double since = 0.0;      // time the cell became occupied (relative to origin_)
     double last_seen = 0.0;  // time it was last hit
+    long since_scan = 0;     // scan count at since
+    long hits = 0;           // scans that hit it since then
   };
   std::uint64_t key(const Point& world) const;
   bool is_background(const Cluster& cluster, double t) const;
@@ -60,6 +65,7 @@ class Temporal_filter {
   double previous_time_ = 0.0;
   bool started_ = false;
   int scans_since_pruning_ = 0;
+  long scan_count_ = 0;
   Pose2 pose_;
   Pose2 last_motion_;
   std::vector<Point> previous_points_;
