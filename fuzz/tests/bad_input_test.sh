@@ -311,6 +311,11 @@ case $prog in
     awk 'BEGIN { print "time,id,x,y"; for (i = 0; i < 20000; i++) printf "%d,%d,%d,0\n", i, i, i % 100 }' > many_gt.csv
     awk 'BEGIN { print "time,id,x,y"; for (i = 0; i < 20000; i++) printf "%d,%d,%d.1,0\n", i, i + 7, i % 100 }' > many_tracks.csv
     accepted "score: 20000 + 20000 identities" nothing 'many_tracks.csv +1\.000' score many_gt.csv many_tracks.csv
+    # Ten thousand objects and tracks in one frame: the per-frame matching too keeps only
+    # the close pairs (3.1 GB before).
+    awk 'BEGIN { print "time,id,x,y"; for (i = 0; i < 10000; i++) printf "0,%d,%d,0\n", i, i }' > frame_gt.csv
+    awk 'BEGIN { print "time,id,x,y"; for (i = 0; i < 10000; i++) printf "0,%d,%d.1,0\n", i, i }' > frame_tracks.csv
+    accepted "score: one frame of 10000 + 10000" nothing 'frame_tracks.csv +1\.000' score frame_gt.csv frame_tracks.csv
     rejected 2 "score: one file" nothing score gt.csv
     rejected 2 "score: missing file" nothing score gt.csv no_such_tracks.csv
     rejected 2 "score: truncated row" nothing score gt.csv truncated_gt.csv
