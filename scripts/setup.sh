@@ -3,7 +3,8 @@
 #   run   what building the libraries and tools and running the main job need;
 #   test  that, plus what the whole test suite needs (default).
 # As root it installs them; otherwise it uses sudo when available, or prints the command.
-# When another apt or dpkg process holds the package lock, it waits (at most 10 minutes).
+# When another apt or dpkg process holds the package lock, it waits, saying so, at most
+# STRIDER_APT_LOCK_WAIT_S seconds (600), looking again every STRIDER_APT_LOCK_POLL_S (10).
 set -euo pipefail
 
 set_name=${1:-test}
@@ -43,8 +44,8 @@ else
 fi
 export DEBIAN_FRONTEND=noninteractive
 
-lock_wait_s=600
-lock_poll_s=10
+lock_wait_s=${STRIDER_APT_LOCK_WAIT_S:-600}
+lock_poll_s=${STRIDER_APT_LOCK_POLL_S:-10}
 # apt fails at once when another process holds its lock: retry, saying why, up to the bound.
 apt() {
   local waited=0 log
