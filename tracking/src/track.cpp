@@ -95,7 +95,14 @@ Ctrack::Ctrack(int id)
       increment_iteration_track_no_confirmed_(kDefaultIncrementNoConfirmed),
       laser_distance_(0.0),
       num_detections_(0),
-      have_detection_laser_(false) {}
+      have_detection_laser_(false) {
+  // A hypothesis set never holds more than one detection's two rows: reserved once, the
+  // counts then never reallocate.
+  for (std::vector<int>* counts :
+       {&laser_N_tgt_, &laser_N_ft_, &laser_N_dt_, &laser_N_nt_, &laser_N_no_detection_}) {
+    counts->reserve(kHypothesesPerDetection);
+  }
+}
 
 Ctrack::~Ctrack() = default;
 
