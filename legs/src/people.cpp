@@ -29,7 +29,7 @@ std::vector<Person> pair_legs(const std::vector<Leg>& legs, const Pairing_params
     people.push_back(p);
   }
   for (std::size_t i = 0; i < legs.size(); ++i) {
-    if (used[i]) continue;
+    if (used[i] || legs[i].score < params.lone_min_score) continue;
     people.push_back({legs[i].position, legs[i].score, params.lone_variance, 1});
   }
   return people;

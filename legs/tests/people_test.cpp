@@ -34,5 +34,16 @@ TEST(Pairing, LegsJustBeyondReachAreTwoPeople) {
   EXPECT_TRUE(pair_legs({}, params).empty());
 }
 
+TEST(Pairing, LoneLegsBelowTheirScoreAreNoPeoplePairsStay) {
+  Pairing_params params;
+  params.lone_min_score = 0.8;
+  // A pair of weak legs, a weak lone leg and a strong lone leg.
+  const std::vector<Person> people =
+      pair_legs({{{0, 0}, 0.55}, {{0.2, 0}, 0.6}, {{2, 0}, 0.7}, {{4, 0}, 0.9}}, params);
+  ASSERT_EQ(people.size(), 2u);
+  EXPECT_EQ(people[0].leg_count, 2);
+  EXPECT_DOUBLE_EQ(people[1].position.x, 4.0);
+}
+
 }  // namespace
 }  // namespace legs

@@ -23,7 +23,8 @@ const char* const kUsage =
     "  on; a last row pools every fold's held-out scans (about a minute)\n"
     "  --data DIR         the bags (default: the source tree's data/legs)\n"
     "  --threshold T      minimum leg score (default 0.5)\n"
-    "  --static-time S    seconds after which a still return is background (default 1)\n";
+    "  --static-time S    seconds after which a still return is background (default 1)\n"
+    "  --lone-score S     a lone leg is a person only from this score on (default 0)\n";
 
 struct Options {
   std::string data = default_leg_data_dir();
@@ -40,6 +41,8 @@ Options parse(int argc, char** argv) {
       o.data = args.value_of(arg);
     else if (arg == "--threshold")
       o.detector.leg_threshold = args.number_of(arg);
+    else if (arg == "--lone-score")
+      o.detector.pairing.lone_min_score = args.number_of(arg);
     else if (arg == "--static-time")
       o.detector.temporal.static_time = args.number_of(arg);
     else if (arg == "-h" || arg == "--help")

@@ -29,6 +29,7 @@ const char* const kUsage =
     "  --model FILE       the leg classifier (default: the trained model of the source tree)\n"
     "  --threshold T      minimum leg score, 0..1 (default 0.5)\n"
     "  --temporal         use the previous scans: static background, score history\n"
+    "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
     "  --people           write only the people, as time,x,y rows strider_track reads\n"
     "  -o FILE            write to FILE instead of stdout\n"
     "  --plot DIR         draw every scan with its detections as DIR/scan_NNNNN.svg\n"
@@ -62,6 +63,10 @@ Options parse(int argc, char** argv) {
       o.detector.leg_threshold = args.number_of(arg);
       if (!(o.detector.leg_threshold >= 0 && o.detector.leg_threshold <= 1))
         throw Usage_error("--threshold must be between 0 and 1");
+    } else if (arg == "--lone-score") {
+      o.detector.pairing.lone_min_score = args.number_of(arg);
+      if (!(o.detector.pairing.lone_min_score >= 0 && o.detector.pairing.lone_min_score <= 1))
+        throw Usage_error("--lone-score must be between 0 and 1");
     } else if (arg == "--temporal")
       o.detector.use_temporal = true;
     else if (arg == "--people")

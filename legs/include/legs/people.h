@@ -25,6 +25,7 @@ struct Pairing_params {
   double max_leg_distance = 0.55;  // m: farther apart, two legs are two people
   double pair_variance = 0.01;     // m^2: a pair's midpoint is within about 0.1 m
   double lone_variance = 0.04;     // m^2: the body is up to about 0.2 m from a lone leg
+  double lone_min_score = 0.0;     // a lone leg below this score is no person
 };
 
 // Pairs the closest legs first, each leg at most once.
