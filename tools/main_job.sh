@@ -12,8 +12,10 @@ replay=$build/eth_replay.html
 # One minute with several people at once; the whole 13 minutes would be a tangle.
 window=(--from 300 --to 360)
 
-table=$("$build/tools/strider_eval" --step 0.1 --params "$root/params/joint_0.1s.txt" \
-  --plot "$plot" "${window[@]}" --html "$replay" "$root/data/pedestrians/ewap_seq_eth_obsmat.txt")
+run=(--step 0.1 --params "$root/params/joint_0.1s.txt" "$root/data/pedestrians/ewap_seq_eth_obsmat.txt")
+table=$("$build/tools/strider_eval" --plot "$plot" "${window[@]}" "${run[@]}")
+# The same run again for the replay page, which plays all of it.
+"$build/tools/strider_eval" --html "$replay" "${run[@]}" > /dev/null
 echo "$table"
 cat <<'KEY'
 
