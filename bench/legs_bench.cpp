@@ -29,8 +29,9 @@ double ray_circle(double angle, double cx, double cy, double r) {
 }
 
 // A 12 m x 10 m room around the sensor with `people` pairs of legs spread over a half
-// circle 1.5-6 m ahead, and 1 cm of deterministic range noise.
-legs::Laser_scan room_with_people(int people) {
+// circle 1.5-6 m ahead, each moved `walked` m sideways along its circle round the sensor,
+// and 1 cm of deterministic range noise.
+legs::Laser_scan room_with_people(int people, double walked) {
   legs::Laser_scan scan;
   scan.angle_min = kAngleMin;
   scan.angle_increment = kIncrement;
@@ -45,8 +46,8 @@ legs::Laser_scan room_with_people(int people) {
     if (dx < 0) range = std::min(range, -4.0 / dx);
     if (dy != 0) range = std::min(range, 5.0 / std::abs(dy));
     for (int p = 0; p < people; ++p) {
-      const double bearing = -1.2 + 2.4 * (p + 0.5) / people;
       const double distance = 1.5 + 4.5 * ((p * 7) % 10) / 10.0;
+      const double bearing = -1.2 + 2.4 * (p + 0.5) / people + walked / distance;
       const double cx = distance * std::cos(bearing), cy = distance * std::sin(bearing);
       for (double side : {-0.5, 0.5}) {
         const double lx = cx - side * kLegSpacing * std::sin(bearing);
@@ -59,13 +60,29 @@ legs::Laser_scan room_with_people(int people) {
   return scan;
 }
 
+// Scans of people walking sideways at 1 m/s, seen at 10 Hz for 10 s before the walk starts
+// over, so the temporal filter sees people moving.
+constexpr int kWalkScans = 100;
+constexpr double kStepPerScan = 0.1;  // m
+
 void BM_leg_detector(benchmark::State& state) {
-  const legs::Laser_scan scan = room_with_people(static_cast<int>(state.range(0)));
+  std::vector<legs::Laser_scan> scans;
+  for (int k = 0; k < kWalkScans; ++k) {
+    scans.push_back(room_with_people(static_cast<int>(state.range(0)), k * kStepPerScan));
+    scans.back().time = 0.1 * k;
+  }
   legs::Detector_params params;
   params.use_temporal = state.range(1) != 0;
   legs::Leg_detector detector(legs::Leg_classifier::load(LEGS_MODEL_PATH), params);
   double people = 0.0;
+  std::size_t next = 0;
+  double time = 0.0;
   for (auto _ : state) {
+    legs::Laser_scan& scan = scans[next];
+    next = (next + 1) % scans.size();
+    // Time runs on across the restarts.
+    scan.time = time;
+    time += 0.1;
     const legs::Detections d = detector.detect(scan);
     people += static_cast<double>(d.people.size());
     benchmark::DoNotOptimize(d.people.data());
@@ -76,7 +93,7 @@ void BM_leg_detector(benchmark::State& state) {
 
 // The floor: every beam to a point, nothing else.
 void BM_leg_points_floor(benchmark::State& state) {
-  const legs::Laser_scan scan = room_with_people(static_cast<int>(state.range(0)));
+  const legs::Laser_scan scan = room_with_people(static_cast<int>(state.range(0)), 0.0);
   std::vector<legs::Point> points;
   points.reserve(scan.ranges.size());
   for (auto _ : state) {
