@@ -44,6 +44,7 @@ void time_updates(benchmark::State& state, const bench::Crowd_config& config, bo
   Cmht mht;
   mht.set_console_output(false);
   mht.set_joint_association(joint);
+  mht.set_joint_likelihood_cost(joint);  // as the recommended settings have it
   for (int i = 0; i < kWarmUpScans; ++i) mht.mht_update(feed.next());
 
   double detections = 0.0;

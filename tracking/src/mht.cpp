@@ -350,9 +350,14 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
   if (joint_association_) {
     // Every detection's list starts empty and the tracks are visited in list order, so
     // each list holds its candidates in the order of the track list.
-    joint_candidates_.assign(obs.size(), {});
-    joint_distances_.assign(obs.size(), {});
-    joint_costs_.assign(joint_likelihood_cost_ ? obs.size() : 0, {});
+    // Cleared rather than rebuilt, so that each list keeps its room from scan to scan.
+    const auto reset = [](auto& lists, std::size_t n) {
+      lists.resize(n);
+      for (auto& list : lists) list.clear();
+    };
+    reset(joint_candidates_, obs.size());
+    reset(joint_distances_, obs.size());
+    reset(joint_costs_, joint_likelihood_cost_ ? obs.size() : 0);
   }
   // No distance is below a gate that is not positive (NaN included).
   if (!(gate > 0.0)) return;
