@@ -185,9 +185,9 @@ Atomic_file::Atomic_file(const std::string& path) : path_(path), out_(nullptr) {
     if (fd_ < 0) throw Input_error(path, 0, "cannot create: " + error_text(errno));
     if (exists) {
       // Owner first: changing it may clear the set-id bits the mode then restores. Only
-      // root may give a file away; for anyone else it is already theirs.
+      // root may give a file away; anyone else's replacement is theirs.
       if (::fchown(fd_, st.st_uid, st.st_gid) != 0) {
-        // not root: the file is the caller's already
+        // not root: nothing to do
       }
       if (::fchmod(fd_, st.st_mode & 07777) != 0) {
         // cannot fail on a file just created by the caller
