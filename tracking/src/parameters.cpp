@@ -19,7 +19,10 @@ Srange above(double lo) { return Srange{lo, kInf, true, true, false}; }
 Srange at_least(double lo) { return Srange{lo, kInf, false, true, false}; }
 Srange above_to(double lo, double hi) { return Srange{lo, hi, true, false, false}; }
 Srange from_below(double lo, double hi) { return Srange{lo, hi, false, true, false}; }
-Srange whole_from(double lo) { return Srange{lo, kInf, false, true, true}; }
+// Whole numbers up to a bound the setter's int holds.
+Srange whole(double lo, double hi) { return Srange{lo, hi, false, false, true}; }
+// More missed scans than anyone tracks through: a million, a day at 10 scans a second.
+constexpr double kMostMisses = 1e6;
 Srange on_off() { return Srange{0.0, 1.0, false, false, true}; }
 
 // How a row reaches the tracker. The macros spell each name once: the table's name, the
@@ -115,11 +118,11 @@ std::vector<Sparameter> make_table() {
           "joint mode: the detector's position noise per axis, the measurement covariance of "
           "the Kalman update",
           {}, "", {0.001, 0.0025, 0.005, 0.01, 0.02, 0.03, 0.05}),
-      row(STRIDER_MANAGER_ACCESS(max_reported_misses), "scans", whole_from(0.0),
+      row(STRIDER_MANAGER_ACCESS(max_reported_misses), "scans", whole(0.0, kMostMisses),
           "joint mode: a confirmed track is reported while it has missed at most this many scans "
           "in a row, and lives on unreported as its probability allows",
           {}, "", {0, 1, 2, 3, 4, 6}),
-      row(STRIDER_MANAGER_ACCESS(max_unconfirmed_misses), "scans", whole_from(0.0),
+      row(STRIDER_MANAGER_ACCESS(max_unconfirmed_misses), "scans", whole(0.0, kMostMisses),
           "joint mode: a track never confirmed is removed once it has missed more than this "
           "many scans in a row",
           {}, "", {0, 1, 2, 3}),

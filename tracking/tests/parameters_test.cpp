@@ -77,6 +77,14 @@ TEST(Parameters, OutOfRangeValuesNameTheParameterAndItsRange) {
       {"threshold_confirmation_track", 1.0, ""},
       {"laser_beta_ft", nan, "laser_beta_ft: nan is out of range [0, inf)"},
       {"threshold_distance", inf, "threshold_distance: inf is out of range (0, inf)"},
+      // Whole numbers that the setter's int could not hold are refused, not converted.
+      {"max_reported_misses", 1e300,
+       "max_reported_misses: 1e+300 is out of range whole numbers "
+       "in [0, 1e+06]"},
+      {"max_unconfirmed_misses", 2.5,
+       "max_unconfirmed_misses: 2.5 is out of range whole "
+       "numbers in [0, 1e+06]"},
+      {"joint_association", 2.0, "joint_association: 2 is out of range 0 or 1"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(check_tracker_parameter(parameter(c.name), c.value), c.expected)
