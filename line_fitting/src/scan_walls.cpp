@@ -133,6 +133,12 @@ double angle_between(double ax, double ay, double bx, double by) {
   return std::atan2(std::abs(ax * by - ay * bx), ax * bx + ay * by);
 }
 
+// The angle between two lines whatever their directions' signs, 0 to pi/2.
+double line_angle(const Line& a, const Line& b) {
+  const double angle = angle_between(a.dx, a.dy, b.dx, b.dy);
+  return std::min(angle, kPi - angle);
+}
+
 // Fits pts (already in `frame`) with the fitter's single line; false when degenerate.
 bool fit_one_line(Ckinkfit& fitter, const Frame& frame, const std::vector<Cpoint>& in_frame,
                   Line& line, double& mse) {
@@ -418,7 +424,7 @@ void Cscan_walls::run() {
       const Line l2 = principal_line(sums_, piece.first, piece.last);
       std::size_t at = 0;
       if (piece.last - piece.first >= 2 && prev.last - prev.first >= 2 &&
-          angle_between(l1.dx, l1.dy, l2.dx, l2.dy) < p.merge_angle &&
+          line_angle(l1, l2) < p.merge_angle &&
           (bend(pts, prev.first, piece.last, both, at) <= p.split_distance ||
            mostly_on(pts, prev.first, piece.last, both, p.inlier_distance))) {
         merged.back().last = piece.last;
@@ -455,7 +461,10 @@ void Cscan_walls::run() {
   std::vector<Cpoint> in_frame;
   std::vector<Cpoint> inliers;
   std::vector<std::size_t> inlier_index;
-  for (const std::size_t q : order_) {
+  // Pieces split off a wall's run are fitted once, not split again, so the loop ends.
+  const std::size_t original_pieces = merged.size();
+  for (std::size_t next = 0; next < order_.size(); ++next) {
+    const std::size_t q = order_[next];
     Piece piece = merged[q];
     auto takes = [&](std::size_t k, const Line& line) {
       const double d = line.distance(pts[k]);
@@ -465,7 +474,9 @@ void Cscan_walls::run() {
       // not hold its returns back.
       const bool weak = o == kNoPiece || merged[o].last - merged[o].first <
                                              2 * static_cast<std::size_t>(p.min_points);
-      return weak || o == q || d <= piece_line[o].distance(pts[k]);
+      // Nor does a piece of the same wall beyond a return off it.
+      const Line& own = piece_line[o];
+      return weak || o == q || d <= own.distance(pts[k]) || line_angle(line, own) < p.merge_angle;
     };
     // What longer walls grew over is theirs; growth reaches a piece only from its ends.
     while (piece.first < piece.last && claimed_[piece.first]) ++piece.first;
@@ -515,6 +526,38 @@ void Cscan_walls::run() {
         inliers.push_back(pts[k]);
         inlier_index.push_back(k);
       }
+    }
+    // The wall is the longest run of inliers with no more than max_missing_beams returns
+    // off the line between neighbours; what the piece holds beyond it is fitted on its own.
+    std::size_t run_begin = 0, run_size = 0;
+    for (std::size_t k = 0, start = 0; k < inlier_index.size(); ++k) {
+      if (k > 0 &&
+          inlier_index[k] - inlier_index[k - 1] - 1 > static_cast<std::size_t>(p.max_missing_beams))
+        start = k;
+      if (k - start + 1 > run_size) {
+        run_size = k - start + 1;
+        run_begin = start;
+      }
+    }
+    if (run_size < inliers.size() && run_size > 0) {
+      const std::size_t run_lo = inlier_index[run_begin];
+      const std::size_t run_hi = inlier_index[run_begin + run_size - 1] + 1;
+      for (const Piece rest :
+           {Piece{lo, run_lo, piece.contour}, Piece{run_hi, hi, piece.contour}}) {
+        if (q >= original_pieces || rest.last - rest.first < static_cast<std::size_t>(p.min_points))
+          continue;
+        order_.push_back(merged.size());
+        merged.push_back(rest);
+      }
+      inliers.erase(inliers.begin() + static_cast<std::ptrdiff_t>(run_begin + run_size),
+                    inliers.end());
+      inliers.erase(inliers.begin(), inliers.begin() + static_cast<std::ptrdiff_t>(run_begin));
+      inlier_index.erase(inlier_index.begin() + static_cast<std::ptrdiff_t>(run_begin + run_size),
+                         inlier_index.end());
+      inlier_index.erase(inlier_index.begin(),
+                         inlier_index.begin() + static_cast<std::ptrdiff_t>(run_begin));
+      lo = run_lo;
+      hi = run_hi;
     }
     if (inliers.size() < static_cast<std::size_t>(p.min_points)) continue;
     const Frame refit_frame(line.px, line.py, line.dx, line.dy, inliers.begin(), inliers.end());

@@ -232,6 +232,32 @@ TEST(ScanWalls, NoReturnRunCutsTheWall) {
   expect_walls(found, walls, visible_walls(c, walls, 20), 0.025);
 }
 
+// A return off the wall ends the wall's inlier run: the wall is reported as its two runs,
+// neither bridging the return, unless max_missing_beams lets the run step over it.
+TEST(ScanWalls, ReturnOffTheWallEndsTheRun) {
+  Noise noise;
+  Cast c = cast({{3.0, -4.0, 3.0, 4.0}}, noise);
+  const int off = 540;  // straight ahead
+  c.ranges[off] += 0.3;
+  for (const int missing : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "max_missing_beams " << missing);
+    Sscan_walls_params params;
+    params.max_missing_beams = missing;
+    Cscan_walls front(params);
+    const Sscan_walls& found = front.extract(c.ranges, kAngleMin, kIncrement, kRangeMax);
+    ASSERT_EQ(found.segments.size(), missing == 0 ? 2u : 1u);
+    for (const Swall_segment& s : found.segments) {
+      EXPECT_NEAR(s.x1, 3.0, 0.02);
+      EXPECT_NEAR(s.x2, 3.0, 0.02);
+    }
+    if (missing == 0) {
+      // The two runs end at the beams beside the one off the wall.
+      EXPECT_NEAR(found.segments[0].y2, 3.0 * std::tan(kAngleMin + (off - 1) * kIncrement), 0.01);
+      EXPECT_NEAR(found.segments[1].y1, 3.0 * std::tan(kAngleMin + (off + 1) * kIncrement), 0.01);
+    }
+  }
+}
+
 // Ordered points in the sensor frame give what the ranges give.
 TEST(ScanWalls, PointsInputMatchesRanges) {
   const std::vector<Wall> walls = rotated(room(), 0.3);

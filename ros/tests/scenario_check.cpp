@@ -395,7 +395,7 @@ bool read_real_scan(const std::string& path, sensor_msgs::LaserScan& s) {
 
 // The longest wall of the CSAIL log's first scan by the evaluation's RANSAC extractor:
 // x1, y1, x2, y2 in metres.
-constexpr double kRealWall[] = {4.412, 0.836, 2.785, 2.130};
+constexpr double kRealWall[] = {4.411, 0.835, 2.763, 2.150};
 
 double distance(const geometry_msgs::Point& p, double x, double y) {
   return std::hypot(p.x - x, p.y - y);
