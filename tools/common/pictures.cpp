@@ -3,6 +3,7 @@
 #include "html_replay.h"
 
 #include <cmath>
+#include <sstream>
 
 const char* const kPictureUsage =
     "  --plot FILE.svg    picture of the run: detections, tracks (colour and label per id),\n"
@@ -41,6 +42,17 @@ Picture_files::Picture_files(const Picture_options& options) : window_(options.w
 void Picture_files::write(const Plot_input& input) {
   Plot_input windowed = input;
   windowed.window = window_;
+  // The window belongs in the title: a picture of one minute must not pass for the run.
+  const auto seconds = [](double t) {
+    std::ostringstream text;
+    text << t << " s";
+    return text.str();
+  };
+  if (std::isfinite(window_.from) || std::isfinite(window_.to))
+    windowed.title += ", t " +
+                      (std::isfinite(window_.from) ? "from " + seconds(window_.from) : "") +
+                      (std::isfinite(window_.from) && std::isfinite(window_.to) ? " " : "") +
+                      (std::isfinite(window_.to) ? "to " + seconds(window_.to) : "");
   if (svg) write_svg(svg->stream(), windowed);
   if (html) write_html_replay(html->stream(), windowed);
 }
