@@ -86,6 +86,10 @@ memcheck strider_track /dev/null "$release/tools/strider_track" -o "$work/tracks
   --plot "$work/tracks.svg" --html "$work/tracks.html" --truth "$work/truth.csv" "$work/detections.csv"
 memcheck strider_eval /dev/null "$release/tools/strider_eval" "$work/zara_head.txt"
 memcheck strider_eval_score /dev/null "$release/tools/strider_eval" score "$work/truth.csv" "$work/tracks.csv"
+if [ -x "$release/tools/strider_detect" ]; then  # built where OpenCV and rosbag are
+  memcheck strider_detect /dev/null "$release/tools/strider_detect" --temporal -o "$work/legs.csv" \
+    "$root/data/legs/positive_2.bag"
+fi
 for replay in "$release"/fuzz/*_replay; do
   t=$(basename "$replay" _replay)
   memcheck "corpus_$t" /dev/null "$replay" "$root/fuzz/corpus/$t"

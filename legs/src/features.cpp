@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace legs {
@@ -13,6 +14,13 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kSingularFit = 1e-12;
 
 double clip(double v, double limit) { return std::max(-limit, std::min(limit, v)); }
+
+// A double as a feature: converting a value beyond float's range is undefined, so points
+// however far away give the largest float instead.
+float to_feature(double v) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  return std::isnan(v) ? 0.0f : static_cast<float>(clip(v, kLargest));
+}
 
 double distance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -92,8 +100,8 @@ Feature_vector compute_features(const Cluster& cluster) {
   const std::size_t n = pts.size();
   if (n == 0) return f;
   const Point c = centroid(cluster);
-  f[kPointCount] = static_cast<float>(n);
-  f[kWidth] = static_cast<float>(distance(pts.front(), pts.back()));
+  f[kPointCount] = to_feature(n);
+  f[kWidth] = to_feature(distance(pts.front(), pts.back()));
 
   double sxx = 0, syy = 0, sxy = 0;
   std::vector<double> xs, ys;
@@ -107,20 +115,20 @@ Feature_vector compute_features(const Cluster& cluster) {
     ys.push_back(p.y);
   }
   const double nd = static_cast<double>(n);
-  f[kSpread] = static_cast<float>(std::sqrt((sxx + syy) / nd));
+  f[kSpread] = to_feature(std::sqrt((sxx + syy) / nd));
   const Point med{median(xs), median(ys)};
   double deviation = 0;
   for (const Point& p : pts) deviation += distance(p, med);
-  f[kMedianDeviation] = static_cast<float>(deviation / nd);
+  f[kMedianDeviation] = to_feature(deviation / nd);
 
   // Principal extents from the 2x2 scatter matrix.
   const double a = sxx / nd, b = sxy / nd, d = syy / nd;
   const double half_trace = 0.5 * (a + d);
   const double root = std::sqrt(std::max(0.0, 0.25 * (a - d) * (a - d) + b * b));
   const double major = std::max(0.0, half_trace + root), minor = std::max(0.0, half_trace - root);
-  f[kLineResidual] = static_cast<float>(std::sqrt(minor));
-  f[kMajorExtent] = static_cast<float>(std::sqrt(major));
-  f[kAspect] = major > 0 ? static_cast<float>(std::sqrt(minor / major)) : 0.0f;
+  f[kLineResidual] = to_feature(std::sqrt(minor));
+  f[kMajorExtent] = to_feature(std::sqrt(major));
+  f[kAspect] = major > 0 ? to_feature(std::sqrt(minor / major)) : 0.0f;
 
   const Circle circle = fit_circle(pts, c);
   double circle_sq = 0;
@@ -129,14 +137,14 @@ Feature_vector compute_features(const Cluster& cluster) {
       const double e = std::hypot(p.x - circle.cx, p.y - circle.cy) - circle.radius;
       circle_sq += e * e;
     }
-    f[kCircleResidual] = static_cast<float>(std::sqrt(circle_sq / nd));
+    f[kCircleResidual] = to_feature(std::sqrt(circle_sq / nd));
   } else {
     f[kCircleResidual] = f[kLineResidual];
   }
-  f[kCircleRadius] = static_cast<float>(circle.radius);
+  f[kCircleRadius] = to_feature(circle.radius);
   const double centroid_range = std::hypot(c.x, c.y);
   const double depth = circle.valid ? std::hypot(circle.cx, circle.cy) - centroid_range : kMaxJump;
-  f[kCircleDepth] = static_cast<float>(clip(depth, kMaxJump));
+  f[kCircleDepth] = to_feature(clip(depth, kMaxJump));
 
   double length = 0, length_sq = 0;
   for (std::size_t i = 1; i < n; ++i) {
@@ -144,11 +152,10 @@ Feature_vector compute_features(const Cluster& cluster) {
     length += step;
     length_sq += step * step;
   }
-  f[kBoundaryLength] = static_cast<float>(length);
+  f[kBoundaryLength] = to_feature(length);
   if (n > 1) {
     const double steps = nd - 1, mean = length / steps;
-    f[kBoundaryRegularity] =
-        static_cast<float>(std::sqrt(std::max(0.0, length_sq / steps - mean * mean)));
+    f[kBoundaryRegularity] = to_feature(std::sqrt(std::max(0.0, length_sq / steps - mean * mean)));
   }
 
   if (n > 2) {
@@ -163,20 +170,20 @@ Feature_vector compute_features(const Cluster& cluster) {
       angle_sq += inscribed * inscribed;
     }
     const double inner = nd - 2;
-    f[kMeanCurvature] = static_cast<float>(curvature / inner);
+    f[kMeanCurvature] = to_feature(curvature / inner);
     const double mean_angle = angle_sum / inner;
-    f[kMeanInscribedAngle] = static_cast<float>(mean_angle);
+    f[kMeanInscribedAngle] = to_feature(mean_angle);
     f[kInscribedAngleSpread] =
-        static_cast<float>(std::sqrt(std::max(0.0, angle_sq / inner - mean_angle * mean_angle)));
+        to_feature(std::sqrt(std::max(0.0, angle_sq / inner - mean_angle * mean_angle)));
   } else {
-    f[kMeanInscribedAngle] = static_cast<float>(kPi);
+    f[kMeanInscribedAngle] = to_feature(kPi);
   }
 
-  f[kJumpBefore] =
-      static_cast<float>(clip(cluster.range_before - cluster.ranges.front(), kMaxJump));
-  f[kJumpAfter] = static_cast<float>(clip(cluster.range_after - cluster.ranges.back(), kMaxJump));
-  f[kRange] = static_cast<float>(centroid_range);
-  f[kMissingBeams] = static_cast<float>(cluster.last_beam - cluster.first_beam + 1 - n);
+  f[kJumpBefore] = to_feature(clip(cluster.range_before - cluster.ranges.front(), kMaxJump));
+  f[kJumpAfter] = to_feature(clip(cluster.range_after - cluster.ranges.back(), kMaxJump));
+  f[kRange] = to_feature(centroid_range);
+  f[kMissingBeams] = to_feature(static_cast<double>(cluster.last_beam - cluster.first_beam + 1) -
+                                static_cast<double>(n));
   return f;
 }
 
