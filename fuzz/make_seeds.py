@@ -6,6 +6,7 @@ scans, a track updated and carried forward, ...). Run again after changing a for
 
 Writes OUT/<target>/<seed> for every seed; --out fuzz/corpus replaces the tracked seeds."""
 import argparse
+import math
 import os
 import struct
 
@@ -189,3 +190,34 @@ write("assignment", "square_ties", bytes([3, 3]) + bytes([1, 1, 1, 1, 1, 1, 1, 1
 write("assignment", "forbidden", bytes([3, 4]) + bytes([4, NAN, 5, 9, 2, 6, 4, INF, 7, 3, 1, 2, 3]))
 write("assignment", "wide", bytes([2, 6]) + bytes(range(1, 13)))
 write("assignment", "huge", bytes([2, 2]) + bytes([4, DMAX, 5, 6, 7]))
+
+# --- legs: flags (1 temporal, 2 a threshold byte follows), scan count byte, first time; per
+# scan a time byte (even: +0.1 s), four geometry bytes (even: the bags' angles and limits),
+# the beam count (u32) and per beam an odd step byte with its range.
+def leg_scan():
+    """A wall 3 m ahead with two legs 1.5 m ahead, 0.3 m apart, over 200 beams."""
+    ranges = []
+    for i in range(200):
+        a = -2.35619449 + (i + 300) * 0.00613592
+        r = 3.0 / max(math.cos(a), 0.2)
+        for cy in (-0.15, 0.15):
+            b = 1.5 * math.cos(a) + cy * math.sin(a)
+            disc = b * b - (1.5 ** 2 + cy * cy - 0.06 ** 2)
+            if disc >= 0:
+                r = min(r, b - math.sqrt(disc))
+        ranges.append(min(r, 10.0))
+    return ranges
+
+
+def leg_scan_bytes(ranges):
+    data = bytes([0, 0, 0, 0, 0]) + struct.pack(">I", len(ranges))
+    for r in ranges:
+        data += bytes([1]) + num(round(r, 3))
+    return data
+
+
+write("legs", "single_two_legs", bytes([0, 0]) + num(1.0) + leg_scan_bytes(leg_scan()))
+write("legs", "temporal_three_scans", bytes([1, 2]) + num(1.0) + leg_scan_bytes(leg_scan()) * 3)
+write("legs", "special_values",
+      bytes([3, 50, 2, ZERO, 0, 1, 0, 1, 0, 1, 0, ZERO, 0]) + struct.pack(">I", 5)
+      + bytes([1, NAN, 1, INF, 1, NINF, 1, ZERO, 1]) + num(1e300))
