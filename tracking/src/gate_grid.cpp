@@ -11,13 +11,12 @@ namespace {
 constexpr double kCellsPerDetection = 2.0;
 
 // floor(t) as an index in [0, count - 1]; NaN goes to 0. Monotone in t, so a position
-// inside a box always falls in a cell between the box's corner cells.
+// inside a box always falls in a cell between the box's corner cells. For t in
+// (0, count - 1) the conversion truncates, which is floor there.
 std::size_t clamped_index(double t, std::size_t count) {
-  const double last = static_cast<double>(count - 1);
-  const double f = std::floor(t);
-  if (!(f > 0.0)) return 0;
-  if (!(f < last)) return count - 1;
-  return static_cast<std::size_t>(f);
+  if (!(t > 0.0)) return 0;
+  if (!(t < static_cast<double>(count - 1))) return count - 1;
+  return static_cast<std::size_t>(t);
 }
 
 // Relative widening of a gate's bounding box: far above the rounding between cov_dist and

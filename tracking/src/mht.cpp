@@ -139,10 +139,6 @@ bool propagated_pose(Cprediction_bhmip& scene, Ctrack& track, double dt, Spose_c
   return true;
 }
 
-// Below this many detection-track pairs every track meets every detection: the cells
-// would cost more than they save.
-constexpr std::size_t kPairsWithoutGrid = 1024;
-
 // The candidate count at which a detection updates nothing: two or more.
 constexpr unsigned char kSeveral = 2;
 
@@ -363,9 +359,7 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
   if (!(gate > 0.0)) return;
 
   double cell = 0.0;
-  if (obs.size() * gated_tracks_.size() <= kPairsWithoutGrid) {
-    cell = std::numeric_limits<double>::infinity();  // one cell: a plain walk over the scan
-  } else if (!gate_widths_.empty()) {
+  if (!gate_widths_.empty()) {
     const auto middle = gate_widths_.begin() + static_cast<std::ptrdiff_t>(gate_widths_.size() / 2);
     std::nth_element(gate_widths_.begin(), middle, gate_widths_.end());
     cell = *middle;
