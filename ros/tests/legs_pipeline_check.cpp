@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <geometry_msgs/PoseArray.h>
+#include <ros/master.h>
 #include <ros/ros.h>
 #include <sensor_msgs/LaserScan.h>
 #include <visualization_msgs/MarkerArray.h>
@@ -39,6 +40,21 @@ bool wait_for(const std::function<bool()>& cond, double seconds) {
     ros::WallDuration(0.002).sleep();
   }
   return false;
+}
+
+// Subscribers of a topic as the master knows them. A publisher's subscriber count only says
+// that someone listens; the tracker must be among them before the first scan, or that
+// scan's people reach nobody but this check.
+int master_subscribers(const std::string& topic) {
+  XmlRpc::XmlRpcValue args, result, payload;
+  args[0] = ros::this_node::getName();
+  if (!ros::master::execute("getSystemState", args, result, payload, false)) return 0;
+  if (payload.getType() != XmlRpc::XmlRpcValue::TypeArray || payload.size() < 2) return 0;
+  XmlRpc::XmlRpcValue& subscribed = payload[1];
+  for (int i = 0; i < subscribed.size(); ++i) {
+    if (static_cast<std::string>(subscribed[i][0]) == topic) return subscribed[i][1].size();
+  }
+  return 0;
 }
 
 template <typename M>
@@ -102,12 +118,16 @@ int main(int argc, char** argv) {
           [&] {
             return scan_pub.getNumSubscribers() > 0 && s1.getNumPublishers() > 0 &&
                    s2.getNumPublishers() > 0 && s3.getNumPublishers() > 0 &&
-                   s4.getNumPublishers() > 0;
+                   s4.getNumPublishers() > 0 &&
+                   master_subscribers(ros::names::resolve("detections")) >= 2;
           },
           30)) {
     fail("the nodes did not connect");
     return 1;
   }
+  // The master knows of the tracker's subscription before the detector has connected to it.
+  constexpr double kConnectSettleSeconds = 1.0;
+  wait_for([] { return false; }, kConnectSettleSeconds);
 
   std::size_t with_people = 0, with_tracks = 0;
   for (std::size_t i = 0; i < count && failures < 10; ++i) {
