@@ -54,7 +54,8 @@ void write_page(std::ostream& out) {
     for (double v : p.search_grid) out << ' ' << number(v);
     out << '\n';
   }
-  out << "\nWith `joint_association=1` among its settings it sweeps, in this order:\n\n";
+  out << "\nWith " << code(joint_mode_parameter().name + "=1")
+      << " among its settings it sweeps, in this order:\n\n";
   for (const Sparameter& p : tracker_parameters()) {
     const std::vector<double>& grid =
         p.joint_search_grid.empty() ? p.search_grid : p.joint_search_grid;

@@ -42,7 +42,7 @@ std::vector<Axis> axes(bool joint) {
 bool joint_mode(const std::vector<Param_setting>& settings) {
   bool joint = false;
   for (const Param_setting& s : settings)
-    if (find_tracker_parameter(s.name)->name == "joint_association") joint = s.value != 0.0;
+    if (find_tracker_parameter(s.name) == &joint_mode_parameter()) joint = s.value != 0.0;
   return joint;
 }
 

@@ -157,6 +157,9 @@ std::vector<Sparameter> make_table() {
   return table;
 }
 
+// Spelled through the accessor, so renaming the switch cannot leave this behind.
+constexpr const char* kJointModeName = STRIDER_MANAGER_ACCESS(joint_association).name;
+
 #undef STRIDER_MANAGER_ACCESS
 #undef STRIDER_MOTION_ACCESS
 
@@ -230,6 +233,11 @@ const Sparameter* find_tracker_parameter(std::string_view name) {
   for (const Sparameter& p : tracker_parameters())
     if (p.name == name || (!p.alias.empty() && p.alias == name)) return &p;
   return nullptr;
+}
+
+const Sparameter& joint_mode_parameter() {
+  static const Sparameter& joint = *find_tracker_parameter(kJointModeName);
+  return joint;
 }
 
 std::vector<std::string> nearest_tracker_parameters(std::string_view name) {

@@ -58,6 +58,8 @@ const std::vector<Sparameter_rule>& tracker_parameter_rules();
 
 // By name or alias; nullptr for an unknown name.
 const Sparameter* find_tracker_parameter(std::string_view name);
+// The switch of the joint association mode: set to 1, the search sweeps joint_search_grid.
+const Sparameter& joint_mode_parameter();
 
 // The names nearest to an unknown one by edit distance, nearest first (at most three; none
 // when nothing is close).
