@@ -34,6 +34,12 @@ class DetectorTest(unittest.TestCase):
             self.assertGreaterEqual(score, 0.5)
             self.assertLess(variance, 0.1)
 
+    def test_lone_legs_below_their_score_are_no_people(self):
+        ranges, angle_min, increment, range_min, range_max, time = read_scan()
+        d = legs.Detector(lone_min_score=1.0).detect(ranges, angle_min, increment, range_min, range_max)
+        self.assertTrue(d["people"])
+        self.assertTrue(all(p[4] == 2 for p in d["people"]), d["people"])
+
     def test_a_scan_without_returns_finds_nothing(self):
         d = legs.Detector(temporal=True).detect(np.zeros(100), -1.0, 0.01, 0.03, 10.0)
         self.assertEqual(d["legs"], [])
@@ -48,8 +54,9 @@ class DetectorTest(unittest.TestCase):
                 with self.assertRaises(ValueError) as e:
                     legs.Detector(model=path)
                 self.assertIn(text, str(e.exception))
-        with self.assertRaises(ValueError):
-            legs.Detector(threshold=1.5)
+        for bad in ({"threshold": 1.5}, {"lone_min_score": -0.1}):
+            with self.assertRaises(ValueError):
+                legs.Detector(**bad)
         detector = legs.Detector()
         with self.assertRaises(ValueError):
             detector.detect(np.zeros((2, 3)), 0.0, 0.01)
