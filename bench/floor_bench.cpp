@@ -2,6 +2,7 @@
 // computed once with fixed-size matrices and nothing else around it.
 
 #include "crowd.h"
+#include "crowd_sizes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,17 +56,11 @@ void time_distances(benchmark::State& state, const bench::Crowd_config& config) 
 void BM_distance_floor(benchmark::State& state) {
   time_distances(state, bench::crowd_of(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_distance_floor)
-    ->Arg(10)
-    ->Arg(30)
-    ->Arg(100)
-    ->Arg(300)
-    ->Arg(1000)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_distance_floor)->Apply(bench::crowd_sizes)->Unit(benchmark::kMicrosecond);
 
 void BM_distance_floor_dense(benchmark::State& state) {
   time_distances(state, bench::dense_crowd_of(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_distance_floor_dense)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_distance_floor_dense)->Apply(bench::dense_crowd_sizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

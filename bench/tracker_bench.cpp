@@ -2,6 +2,7 @@
 // tracker parameters, and the same in the joint association mode.
 
 #include "crowd.h"
+#include "crowd_sizes.h"
 #include "mht.h"
 
 #include <benchmark/benchmark.h>
@@ -77,13 +78,7 @@ void time_updates(benchmark::State& state, const bench::Crowd_config& config, bo
 void BM_mht_update(benchmark::State& state) {
   time_updates(state, bench::crowd_of(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_mht_update)
-    ->Arg(10)
-    ->Arg(30)
-    ->Arg(100)
-    ->Arg(300)
-    ->Arg(1000)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mht_update)->Apply(bench::crowd_sizes)->Unit(benchmark::kMicrosecond);
 
 // Everything else at its default; the mode keeps the gate at 2 where the default tightens
 // it to 1, so it weighs more pairs.
@@ -95,6 +90,6 @@ BENCHMARK(BM_mht_update_joint)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond)
 void BM_mht_update_dense(benchmark::State& state) {
   time_updates(state, bench::dense_crowd_of(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_mht_update_dense)->Arg(30)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_mht_update_dense)->Apply(bench::dense_crowd_sizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
