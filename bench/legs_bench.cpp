@@ -1,6 +1,8 @@
 // Cost of the leg detector on one scan of a room with people standing in it, against the
 // floor of turning the same ranges into points.
 
+#include "scan_builder.h"
+
 #include <legs/detector.h>
 
 #include <benchmark/benchmark.h>
@@ -12,21 +14,15 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+// The scenes are drawn as the detector's tests draw theirs.
+using legs::test::kPi;
+using legs::test::ray_circle;
+
 constexpr int kBeams = 720;  // 270 degrees at 0.375 degrees
 constexpr double kAngleMin = -135.0 * kPi / 180.0;
 constexpr double kIncrement = 270.0 / kBeams * kPi / 180.0;
 constexpr double kLegRadius = 0.06;  // m
 constexpr double kLegSpacing = 0.3;  // m between a person's two legs
-
-double ray_circle(double angle, double cx, double cy, double r) {
-  const double dx = std::cos(angle), dy = std::sin(angle);
-  const double b = dx * cx + dy * cy;
-  const double disc = b * b - (cx * cx + cy * cy - r * r);
-  if (disc < 0) return std::numeric_limits<double>::infinity();
-  const double t = b - std::sqrt(disc);
-  return t > 0 ? t : std::numeric_limits<double>::infinity();
-}
 
 // A 12 m x 10 m room around the sensor with `people` pairs of legs spread over a half
 // circle 1.5-6 m ahead, each moved `walked` m sideways along its circle round the sensor,
