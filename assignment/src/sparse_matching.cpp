@@ -2,33 +2,18 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <numeric>
 #include <queue>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "assignment/assignment.h"
+#include "assignment/disjoint_sets.h"
 
 namespace assignment {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// Disjoint sets over rows and columns, so that each connected group of pairs is solved on
-// its own and no search ever walks the whole problem.
-class Groups {
- public:
-  explicit Groups(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
-  std::size_t find(std::size_t x) {
-    while (parent_[x] != x) x = parent_[x] = parent_[parent_[x]];
-    return x;
-  }
-  void join(std::size_t a, std::size_t b) { parent_[find(a)] = find(b); }
-
- private:
-  std::vector<std::size_t> parent_;
-};
 
 // Maximum-weight matching of one connected group by successive shortest augmenting paths
 // (costs -weight) with Johnson potentials, stopping when no path gains. Nodes: 0 the source,
@@ -157,7 +142,7 @@ std::vector<std::size_t> solve_sparse_matching(std::size_t rows, std::size_t col
                           }),
               pairs.end());
 
-  Groups groups(rows + cols);
+  DisjointSets groups(rows + cols);
   for (const WeightedPair& p : pairs) groups.join(p.row, rows + p.col);
   // Pairs by group, with rows and columns renumbered densely within their group.
   std::vector<std::size_t> local(rows + cols, 0);

@@ -1,32 +1,16 @@
 #include "joint_association.h"
 
 #include <assignment/assignment.h>
+#include <assignment/disjoint_sets.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <numeric>
 
 namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-
-// Union-find over detections and tracks: pairs only compete within a group joined by
-// gates, so each group is solved on its own and a crowd costs little more than its
-// densest cluster.
-class Groups {
- public:
-  explicit Groups(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
-  std::size_t root(std::size_t i) {
-    while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
-    return i;
-  }
-  void join(std::size_t a, std::size_t b) { parent_[root(a)] = root(b); }
-
- private:
-  std::vector<std::size_t> parent_;
-};
 
 }  // namespace
 
@@ -51,8 +35,10 @@ std::vector<int> assign_jointly(const std::vector<std::vector<int>>& candidates,
                                     id_of_column.begin());
   };
 
-  // Node d is detection d, node detections + c is track column c.
-  Groups groups(detections + id_of_column.size());
+  // Pairs compete only within a group joined by gates, so each group is solved on its own
+  // and a crowd costs little more than its densest cluster. Node d is detection d, node
+  // detections + c is track column c.
+  assignment::DisjointSets groups(detections + id_of_column.size());
   for (std::size_t i = 0; i < detections; ++i) {
     for (std::size_t k = 0; k < candidates[i].size(); ++k)
       if (usable(i, k)) groups.join(i, detections + column_of(candidates[i][k]));
@@ -66,7 +52,7 @@ std::vector<int> assign_jointly(const std::vector<std::vector<int>>& candidates,
     bool gated = false;
     for (std::size_t k = 0; k < candidates[i].size() && !gated; ++k) gated = usable(i, k);
     if (!gated) continue;
-    std::size_t& g = group_of_root[groups.root(i)];
+    std::size_t& g = group_of_root[groups.find(i)];
     if (g == kNone) {
       g = rows_of_group.size();
       rows_of_group.emplace_back();
@@ -75,7 +61,7 @@ std::vector<int> assign_jointly(const std::vector<std::vector<int>>& candidates,
     rows_of_group[g].push_back(i);
   }
   for (std::size_t c = 0; c < id_of_column.size(); ++c)
-    columns_of_group[group_of_root[groups.root(detections + c)]].push_back(c);
+    columns_of_group[group_of_root[groups.find(detections + c)]].push_back(c);
 
   std::vector<std::size_t> local_column(id_of_column.size(), kNone);
   for (std::size_t g = 0; g < rows_of_group.size(); ++g) {
