@@ -12,10 +12,10 @@ constexpr std::size_t kFixedFields = 4;
 // error code (a few millimetres), all below this.
 constexpr double kRangeMin = 0.03;
 
-// A range: a finite number, or nan / inf (no return).
+// A range: a finite number, or empty, nan or inf (no return), as kinkfit_scan reads them.
 bool parse_range(std::string_view field, float& value) {
   const std::string_view t = trim(field);
-  if (t == "nan" || t == "NaN" || t == "-nan") {
+  if (t.empty() || t == "nan" || t == "NaN" || t == "-nan") {
     value = std::numeric_limits<float>::quiet_NaN();
     return true;
   }

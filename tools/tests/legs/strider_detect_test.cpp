@@ -161,7 +161,8 @@ TEST(StriderDetect, PlotsEveryNthScan) {
   const std::string dir = scratch_dir("detect_plot");
   std::filesystem::create_directories(dir + "/plots");
   std::string csv;
-  for (int i = 0; i < 5; ++i) csv += std::to_string(i) + ",-1,0.01,10,2,2,2,2\n";
+  // An empty range is a no-return, as in kinkfit_scan's scans.
+  for (int i = 0; i < 5; ++i) csv += std::to_string(i) + ",-1,0.01,10,2,,2,2\n";
   write_text(dir + "/scans.csv", csv);
   const Program_result r =
       run_program(STRIDER_DETECT, "--plot plots --plot-every 2 scans.csv", dir);
