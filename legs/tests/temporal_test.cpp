@@ -19,17 +19,23 @@ Laser_scan scene(int k) {
   return s;
 }
 
-// Smoothed scores of the post and of the walking leg; every candidate scores 1.
-std::pair<double, double> step(Temporal_filter& filter, const Laser_scan& s) {
+// Every cluster of the scan as a candidate scoring 1: their centres and smoothed scores.
+std::vector<double> smooth_all(Temporal_filter& filter, const Laser_scan& s,
+                               std::vector<Point>& centres) {
   const std::vector<Cluster> clusters = segment(s);
   std::vector<const Cluster*> candidates;
-  std::vector<Point> centres;
+  centres.clear();
   for (const Cluster& c : clusters) {
     candidates.push_back(&c);
     centres.push_back(centroid(c));
   }
-  const std::vector<double> smoothed =
-      filter.update(s, candidates, centres, std::vector<double>(clusters.size(), 1.0));
+  return filter.update(s, candidates, centres, std::vector<double>(clusters.size(), 1.0));
+}
+
+// Smoothed scores of the post and of the walking leg.
+std::pair<double, double> step(Temporal_filter& filter, const Laser_scan& s) {
+  std::vector<Point> centres;
+  const std::vector<double> smoothed = smooth_all(filter, s, centres);
   double post = -1, walker = -1;
   for (std::size_t i = 0; i < centres.size(); ++i)
     (std::fabs(centres[i].x - 2.0) < 0.1 ? post : walker) = smoothed[i];
@@ -76,15 +82,8 @@ TEST(Temporal, ThePathOfSomeoneWalkingToAndFroIsNotBackground) {
     s.time = 100.0 + kPeriod * k;
     test::add_wall(s, 4.0);
     if (k % 2 == 0) test::add_circle(s, 2.0, -0.3, 0.06);
-    const std::vector<Cluster> clusters = segment(s);
-    std::vector<const Cluster*> candidates;
     std::vector<Point> centres;
-    for (const Cluster& c : clusters) {
-      candidates.push_back(&c);
-      centres.push_back(centroid(c));
-    }
-    const std::vector<double> smoothed =
-        filter.update(s, candidates, centres, std::vector<double>(clusters.size(), 1.0));
+    const std::vector<double> smoothed = smooth_all(filter, s, centres);
     for (std::size_t i = 0; i < centres.size(); ++i) {
       const bool leg = std::fabs(centres[i].x - 2.0) < 0.1;
       // The wall, hit in every scan, is background after the static time.
