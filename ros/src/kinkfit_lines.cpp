@@ -2,7 +2,6 @@
 // classification out. Topics and parameters are described in ros/README.md.
 
 #include <cmath>
-#include <exception>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -167,26 +166,11 @@ class KinkfitLinesNode {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (strider_ros::answered_help(
-          argc, argv,
-          "usage: kinkfit_lines [ROS remappings and _NAME:=VALUE parameters]\n"
-          "  finds the walls and corners of each sensor_msgs/LaserScan on scan and publishes\n"
-          "  line_classification (String), lines and corners (Marker); needs a ROS master\n"
-          "  (ROS_MASTER_URI). Private parameters: ~std_laser_noise, ~line_width and the\n"
-          "  scan front end's settings (see ros/README.md)\n"))
-    return 0;
-  ros::init(argc, argv, "kinkfit_lines");
-  strider_ros::wait_for_master("kinkfit_lines");
-  // The handles outlive the handler: dropping the last one shuts rosconsole down, and the
-  // message would be lost.
-  ros::NodeHandle nh;
-  ros::NodeHandle pnh("~");
-  try {
-    KinkfitLinesNode node(nh, pnh);
-    ros::spin();
-  } catch (const std::exception& e) {
-    ROS_FATAL("kinkfit_lines: %s", e.what());
-    return 1;
-  }
-  return 0;
+  return strider_ros::run_node<KinkfitLinesNode>(
+      argc, argv, "kinkfit_lines",
+      "usage: kinkfit_lines [ROS remappings and _NAME:=VALUE parameters]\n"
+      "  finds the walls and corners of each sensor_msgs/LaserScan on scan and publishes\n"
+      "  line_classification (String), lines and corners (Marker); needs a ROS master\n"
+      "  (ROS_MASTER_URI). Private parameters: ~std_laser_noise, ~line_width and the\n"
+      "  scan front end's settings (see ros/README.md)\n");
 }

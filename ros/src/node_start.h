@@ -1,11 +1,13 @@
 #pragma once
 // What every node does before its first ROS call: answer --help, and, when no master is
-// reachable, say so and wait for one, instead of roscpp's silent retries.
+// reachable, say so and wait for one, instead of roscpp's silent retries. run_node is the
+// whole of a node's main.
 
 #include <ros/master.h>
 #include <ros/ros.h>
 
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -44,6 +46,27 @@ inline void wait_for_master(const char* node) {
                 << waited << " s" << std::endl;
   }
   std::cerr << node << ": ROS master found at " << ros::master::getURI() << std::endl;
+}
+
+// Help, init, the master, then Node(nh, pnh) until shutdown. What the node's constructor
+// refuses (a bad parameter) ends it with one fatal message naming the node.
+template <class Node>
+int run_node(int argc, char** argv, const char* name, const std::string& usage) {
+  if (answered_help(argc, argv, usage)) return 0;
+  ros::init(argc, argv, name);
+  wait_for_master(name);
+  // The handles outlive the handler: dropping the last one shuts rosconsole down, and the
+  // message would be lost.
+  ros::NodeHandle nh;
+  ros::NodeHandle pnh("~");
+  try {
+    Node node(nh, pnh);
+    ros::spin();
+  } catch (const std::exception& e) {
+    ROS_FATAL("%s: %s", name, e.what());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace strider_ros

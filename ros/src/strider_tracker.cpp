@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -325,19 +324,5 @@ std::string usage() {
 }
 
 int main(int argc, char** argv) {
-  if (strider_ros::answered_help(argc, argv, usage())) return 0;
-  ros::init(argc, argv, "strider_tracker");
-  strider_ros::wait_for_master("strider_tracker");
-  // The handles outlive the handler: dropping the last one shuts rosconsole down, and the
-  // message would be lost.
-  ros::NodeHandle nh;
-  ros::NodeHandle pnh("~");
-  try {
-    StriderTrackerNode node(nh, pnh);
-    ros::spin();
-  } catch (const std::exception& e) {
-    ROS_FATAL("strider_tracker: %s", e.what());
-    return 1;
-  }
-  return 0;
+  return strider_ros::run_node<StriderTrackerNode>(argc, argv, "strider_tracker", usage());
 }
