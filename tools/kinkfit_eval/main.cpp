@@ -5,6 +5,7 @@
 #include "arguments.h"
 #include "input_error.h"
 #include "laser_log.h"
+#include "median.h"
 #include "reference_lines.h"
 #include "scan_walls.h"
 #include "text_reader.h"
@@ -46,12 +47,6 @@ bool same_wall(const Swall_segment& f, const Ref_segment& r) {
          (near(f.x1, f.y1, r.x2, r.y2) && near(f.x2, f.y2, r.x1, r.y1));
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 struct Log_result {
   std::size_t scans = 0, with_wall = 0, wall_found = 0;
   std::size_t front_corners = 0, ref_corners = 0, joint = 0, agree = 0;
@@ -73,7 +68,7 @@ Log_result evaluate(const std::vector<Laser_scan>& scans, const Sscan_walls_para
       const auto t1 = std::chrono::steady_clock::now();
       runs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
-    out.micros.push_back(median(runs));
+    out.micros.push_back(upper_median(runs, NAN));
     const Sscan_walls& walls = front.result();
 
     std::vector<Ref_point> pts;
@@ -168,8 +163,8 @@ int main(int argc, char** argv) {
           "| %s | %zu | %.1f %% (%zu of %zu) | %zu / %zu | %zu | %.1f %% | %.2f | %.1f / %.1f |\n",
           name.c_str(), r.scans, 100.0 * r.wall_found / std::max<std::size_t>(1, r.with_wall),
           r.wall_found, r.with_wall, r.front_corners, r.ref_corners, r.joint,
-          100.0 * r.agree / std::max<std::size_t>(1, r.joint), 100.0 * median(r.corner_distance),
-          median(r.micros), mean);
+          100.0 * r.agree / std::max<std::size_t>(1, r.joint),
+          100.0 * upper_median(r.corner_distance, NAN), upper_median(r.micros, NAN), mean);
     }
     return 0;
   });

@@ -4,6 +4,7 @@
 #include "arguments.h"
 #include "leg_dataset.h"
 #include "leg_scoring.h"
+#include "median.h"
 #include "tool_main.h"
 
 #include <legs/detector.h>
@@ -56,11 +57,7 @@ Options parse(int argc, char** argv) {
 // Seconds each detect() took.
 using Timings = std::vector<double>;
 
-double median_ms(Timings t) {
-  if (t.empty()) return 0.0;
-  std::nth_element(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(t.size() / 2), t.end());
-  return 1000.0 * t[t.size() / 2];
-}
+double median_ms(const Timings& t) { return 1000.0 * upper_median(t, 0.0); }
 
 void run_recording(legs::Leg_detector& detector, const Leg_recording& r, Leg_scores& scores,
                    Timings& timings) {
