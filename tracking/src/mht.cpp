@@ -177,6 +177,7 @@ Cmht::Cmht()
       max_reported_misses_(kDefaultMaxReportedMisses),
       max_unconfirmed_misses_(kDefaultMaxUnconfirmedMisses),
       coast_gate_growth_(0.0),
+      confirmed_gate_scale_(1.0),
       joint_likelihood_cost_(false),
       console_output_(true),
       parameters_for_new_tracks_(false),
@@ -225,6 +226,10 @@ void Cmht::set_max_unconfirmed_misses(int misses) {
 
 void Cmht::set_coast_gate_growth(double growth) {
   if (std::isfinite(growth) && growth >= 0.0) coast_gate_growth_ = growth;
+}
+
+void Cmht::set_confirmed_gate_scale(double scale) {
+  if (std::isfinite(scale) && scale >= 1.0) confirmed_gate_scale_ = scale;
 }
 
 int& Cmht::misses(std::size_t id) {
@@ -426,10 +431,11 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
 }
 
 double Cmht::coast_scale(Ctrack& track) {
-  // In the joint mode a confirmed track that has been coasting reaches further: its person
+  // In the joint mode a confirmed track reaches further, more so while coasting: its person
   // may have turned or sped up while unseen. Exactly 1 otherwise.
   if (!joint_association_ || !track.get_track_confirmed()) return 1.0;
-  return 1.0 + coast_gate_growth_ * static_cast<double>(misses(flag_index(track)));
+  return confirmed_gate_scale_ +
+         coast_gate_growth_ * static_cast<double>(misses(flag_index(track)));
 }
 
 void Cmht::joint_association() {

@@ -115,11 +115,17 @@ class Cmht {
   void set_max_unconfirmed_misses(int misses);
   int get_max_unconfirmed_misses() const { return max_unconfirmed_misses_; }
   // In the joint mode the distance of a confirmed track that has missed m scans in a row is
-  // divided by 1 + growth * m for gating, assignment and scoring alike, so a person who
-  // turned or sped up while unseen is found again (default 0: off). Values that are not
-  // finite and at least 0 are ignored.
+  // divided by confirmed_gate_scale (below) + growth * m for gating, assignment and scoring
+  // alike, so a person who turned or sped up while unseen is found again (default 0: off).
+  // Values that are not finite and at least 0 are ignored.
   void set_coast_gate_growth(double growth);
   double get_coast_gate_growth() const { return coast_gate_growth_; }
+  // In the joint mode a confirmed track's distance is divided by this scale (added to the
+  // coasting growth above), so a tracked person who turns or speeds up stays within reach
+  // while a new track, most often clutter, keeps the plain gate (default 1: off). Values
+  // that are not finite and at least 1 are ignored.
+  void set_confirmed_gate_scale(double scale);
+  double get_confirmed_gate_scale() const { return confirmed_gate_scale_; }
   // Off (the default), the joint assignment minimises the total distance. On, it minimises
   // the total of d^2 + ln det S over the pairs, S the covariance the distance d is measured
   // under: the detections' negative log-likelihood, which keeps a track whose prediction
@@ -211,6 +217,7 @@ class Cmht {
   int max_reported_misses_;
   int max_unconfirmed_misses_;
   double coast_gate_growth_;
+  double confirmed_gate_scale_;
   bool joint_likelihood_cost_;
 
   bool console_output_;

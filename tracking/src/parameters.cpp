@@ -130,6 +130,10 @@ std::vector<Sparameter> make_table() {
           "joint mode: a confirmed track's distance is divided by 1 + this times its missed "
           "scans in a row, so it reaches further while coasting",
           {}, "", {0.0, 0.05, 0.1, 0.15, 0.25, 0.35, 0.5}),
+      row(STRIDER_MANAGER_ACCESS(confirmed_gate_scale), "", at_least(1.0),
+          "joint mode: a confirmed track's distance is divided by this plus its coasting "
+          "growth, so it reaches further than a new track",
+          {}, "", {1.0, 1.05, 1.1, 1.15, 1.2, 1.3}),
       row(STRIDER_MANAGER_ACCESS(joint_likelihood_cost), "", on_off(),
           "joint mode: 1 assigns by least total d^2 + ln det S (the detections' negative "
           "log-likelihood) instead of least total distance",

@@ -34,6 +34,7 @@ TEST(JointMode, IsOffByDefault) {
   EXPECT_EQ(mht.get_max_reported_misses(), 1);
   EXPECT_EQ(mht.get_max_unconfirmed_misses(), 0);
   EXPECT_EQ(mht.get_coast_gate_growth(), 0.0);
+  EXPECT_EQ(mht.get_confirmed_gate_scale(), 1.0);
   EXPECT_FALSE(mht.get_joint_likelihood_cost());
 }
 
@@ -44,10 +45,12 @@ TEST(JointMode, SettersIgnoreValuesOutsideTheirRange) {
   mht.set_max_unconfirmed_misses(-3);
   mht.set_coast_gate_growth(-0.5);
   mht.set_coast_gate_growth(std::nan(""));
+  for (const double bad : {0.99, -1.0, std::nan(""), HUGE_VAL}) mht.set_confirmed_gate_scale(bad);
   EXPECT_EQ(mht.get_detection_variance(), 0.0025);
   EXPECT_EQ(mht.get_max_reported_misses(), 1);
   EXPECT_EQ(mht.get_max_unconfirmed_misses(), 0);
   EXPECT_EQ(mht.get_coast_gate_growth(), 0.0);
+  EXPECT_EQ(mht.get_confirmed_gate_scale(), 1.0);
 }
 
 // Two people walking side by side 0.6 m apart: each detection lies within both gates.
@@ -174,6 +177,27 @@ TEST(JointMode, CoastingTrackReachesFurtherWithGateGrowth) {
       EXPECT_EQ(kept, nullptr);  // coasting, with the detection's new track beside it
       EXPECT_EQ(mht.get_number_of_tracks(), 2U);
     }
+  }
+}
+
+// A confirmed track, seen every scan, takes a detection beyond the plain gate only when its
+// scale allows; otherwise the detection starts a track of its own.
+TEST(JointMode, ConfirmedGateScaleWidensOnlyConfirmedTracks) {
+  const struct {
+    double scale;
+    std::size_t tracks_after;
+  } cases[] = {{1.0, 2U}, {3.0, 1U}};
+  for (const auto& c : cases) {
+    Cmht mht = tracker(true);
+    mht.set_confirmed_gate_scale(c.scale);
+    double t = 0.0;
+    for (int scan = 0; scan < 2; ++scan, t += 0.2) {  // born, then confirmed
+      std::vector<Sdetection> batch = {at(2.0, 2.0, t)};
+      mht.mht_update(batch, t);
+    }
+    std::vector<Sdetection> jump = {at(3.2, 2.0, t)};
+    mht.mht_update(jump, t);
+    EXPECT_EQ(mht.get_number_of_tracks(), c.tracks_after) << "scale " << c.scale;
   }
 }
 
