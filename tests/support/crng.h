@@ -1,7 +1,7 @@
 #pragma once
-// Random numbers for test scenarios and benchmark workloads: splitmix64, tiny, fast and the
-// same on every platform for one seed, unlike the standard distributions. Recorded
-// references and benchmark figures depend on its exact sequence.
+// Random numbers for test scenarios, benchmark workloads and evaluation sampling:
+// splitmix64, tiny, fast and the same on every platform for one seed, unlike the standard
+// distributions. Recorded references and benchmark figures depend on its exact sequence.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,23 +1,13 @@
 #include "reference_lines.h"
 
+#include <crng.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// splitmix64: a small deterministic generator, the same on every platform.
-struct Rng {
-  std::uint64_t s;
-  std::uint64_t next() {
-    std::uint64_t z = (s += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-};
 
 // ax + by = c with a^2 + b^2 = 1.
 struct Normal_line {
@@ -91,7 +81,7 @@ double Ref_segment::length() const { return std::hypot(x2 - x1, y2 - y1); }
 std::vector<Ref_segment> reference_lines(const std::vector<Ref_point>& pts, const Ref_settings& s) {
   std::vector<Ref_segment> out;
   std::vector<char> used(pts.size(), 0);
-  Rng rng{s.seed};
+  Crng rng(s.seed);
   std::vector<std::size_t> free;
   while (true) {
     free.clear();
