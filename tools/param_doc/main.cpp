@@ -25,10 +25,11 @@ void write_page(std::ostream& out) {
          "`strider_track` and `strider_eval`, `set_NAME(value)` and `get_NAME()` on Python's\n"
          "`strider.Cmht`, the private parameter `~NAME` of the ROS node `strider_tracker`. Each\n"
          "refuses a value outside its range, or values that break a rule below, with a message\n"
-         "naming the parameter and its range; the `Cmht` setters themselves store any value. The\n"
-         "tools and the ROS node give the values to every track, also to those born later (in\n"
-         "Python and C++ that takes `set_parameters_for_new_tracks(True)`); the motion model's\n"
-         "values apply to persons first seen after they are set.\n\n"
+         "naming the parameter and its range. The `Cmht` setters themselves check nothing, except\n"
+         "that the joint mode's ignore a value outside their range (as `mht.h` says). The tools\n"
+         "and the ROS node give the values to every track, also to those born later (in Python\n"
+         "and C++ that takes `set_parameters_for_new_tracks(True)`); the motion model's values\n"
+         "apply to persons first seen after they are set.\n\n"
          "| name | `Cmht` setter / getter | unit | range | default | meaning |\n"
          "|---|---|---|---|---:|---|\n";
   for (const Sparameter& p : tracker_parameters())

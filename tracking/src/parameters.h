@@ -2,7 +2,8 @@
 // The tracker's settings, each written down once: the name the tools, the Python module and
 // the ROS node know it by, the Cmht accessors it goes through, its unit, valid range, default
 // and meaning. The programs look a name up here, check the value, and only then apply it;
-// the Cmht setters themselves store any value unchecked.
+// the Cmht setters themselves check nothing, except that the joint mode's ignore a value
+// outside their range.
 //
 // A new setting is one more row in parameters.cpp (with its Cmht setter and getter).
 
