@@ -21,26 +21,14 @@
 
 #include <legs/detector.h>
 
+#include "check_support.h"
 #include "laser_bag.h"
 
 namespace {
 
-int failures = 0;
-
-void fail(const std::string& what) {
-  ++failures;
-  std::fprintf(stderr, "FAIL: %s\n", what.c_str());
-}
-
-bool wait_for(const std::function<bool()>& cond, double seconds) {
-  const ros::WallTime deadline = ros::WallTime::now() + ros::WallDuration(seconds);
-  while (ros::ok() && ros::WallTime::now() < deadline) {
-    ros::spinOnce();
-    if (cond()) return true;
-    ros::WallDuration(0.002).sleep();
-  }
-  return false;
-}
+using ros_check::fail;
+using ros_check::failures;
+using ros_check::wait_for;
 
 // Subscribers of a topic as the master knows them. A publisher's subscriber count only says
 // that someone listens; the tracker must be among them before the first scan, or that

@@ -26,31 +26,19 @@
 #include <visualization_msgs/Marker.h>
 #include <visualization_msgs/MarkerArray.h>
 
+#include "check_support.h"
+
 namespace {
 
-int failures = 0;
-
-void fail(const std::string& what) {
-  ++failures;
-  std::fprintf(stderr, "FAIL: %s\n", what.c_str());
-}
+using ros_check::fail;
+using ros_check::failures;
+using ros_check::wait_for;
 
 template <typename... T>
 std::string str(const T&... parts) {
   std::ostringstream s;
   (s << ... << parts);
   return s.str();
-}
-
-// Spins until cond holds; false on timeout or shutdown.
-bool wait_for(const std::function<bool()>& cond, double seconds) {
-  const ros::WallTime deadline = ros::WallTime::now() + ros::WallDuration(seconds);
-  while (ros::ok() && ros::WallTime::now() < deadline) {
-    ros::spinOnce();
-    if (cond()) return true;
-    ros::WallDuration(0.005).sleep();
-  }
-  return false;
 }
 
 template <typename M>
