@@ -2,7 +2,8 @@
 // memory: the first scan starts a track per detection, the second gates every detection
 // against all of them. "standing" packs the detections into a disc 0.2 m across, so each
 // lies within the gate of every track; "spread" puts one every 4 m^2 on a jittered grid,
-// so each lies within the gate of its own track only.
+// so each lies within the gate of its own track only. --joint runs the joint association
+// mode instead of the default one.
 
 #include <crng.h>
 #include <mht.h>
@@ -28,10 +29,10 @@ constexpr double kScanPeriod = 0.1;      // s
 constexpr std::uint64_t kMaxDetections = 10000000;
 
 const char kUsage[] =
-    "usage: strider_stress standing|spread DETECTIONS [--max-rss-mib M]\n"
+    "usage: strider_stress standing|spread DETECTIONS [--joint] [--max-rss-mib M]\n"
     "  Two scans of DETECTIONS detections (1 to 10000000) through one quiet tracker; prints\n"
     "  the time of each update and the peak resident memory. With --max-rss-mib, fails\n"
-    "  (exit 1) when the peak exceeds M MiB.\n";
+    "  (exit 1) when the peak exceeds M MiB. --joint runs the joint association mode.\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "strider_stress: %s (try --help)\n", message.c_str());
@@ -89,23 +90,29 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc != 3 && argc != 5) usage_error("expected a case and a number of detections");
+  if (argc < 3) usage_error("expected a case and a number of detections");
   const std::string which = argv[1];
   if (which != "standing" && which != "spread") {
     usage_error("the case is 'standing' or 'spread', not '" + which + "'");
   }
   const auto n = static_cast<std::size_t>(parse_count("DETECTIONS", argv[2], kMaxDetections));
   double max_rss = 0.0;
-  if (argc == 5) {
-    if (std::strcmp(argv[3], "--max-rss-mib") != 0) {
-      usage_error(std::string("unknown option '") + argv[3] + "'");
+  bool joint = false;
+  for (int a = 3; a < argc; ++a) {
+    if (std::strcmp(argv[a], "--joint") == 0) {
+      joint = true;
+    } else if (std::strcmp(argv[a], "--max-rss-mib") == 0) {
+      if (a + 1 >= argc) usage_error("--max-rss-mib needs a value");
+      max_rss = static_cast<double>(parse_count("--max-rss-mib", argv[++a], 1000000));
+    } else {
+      usage_error(std::string("unknown option '") + argv[a] + "'");
     }
-    max_rss = static_cast<double>(parse_count("--max-rss-mib", argv[4], 1000000));
   }
 
   std::vector<Sdetection> batch = layout(which == "standing", n);
   Cmht mht;
   mht.set_console_output(false);
+  mht.set_joint_association(joint);
   for (int scan = 0; scan < 2; ++scan) {
     const auto start = std::chrono::steady_clock::now();
     mht.mht_update(batch, scan * kScanPeriod);

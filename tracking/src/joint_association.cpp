@@ -12,6 +12,27 @@ namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
+struct Spair {
+  std::size_t row;
+  std::size_t col;
+  double cost;
+};
+
+// Nearest pair first, each row and column used once; ties in the order listed.
+std::vector<std::size_t> assign_greedily(std::size_t rows, std::size_t cols,
+                                         std::vector<Spair>& pairs) {
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const Spair& a, const Spair& b) { return a.cost < b.cost; });
+  std::vector<std::size_t> assigned(rows, assignment::kUnassigned);
+  std::vector<bool> taken(cols, false);
+  for (const Spair& p : pairs) {
+    if (assigned[p.row] != assignment::kUnassigned || taken[p.col]) continue;
+    assigned[p.row] = p.col;
+    taken[p.col] = true;
+  }
+  return assigned;
+}
+
 }  // namespace
 
 std::vector<int> assign_jointly(const std::vector<std::vector<int>>& candidates,
@@ -64,6 +85,7 @@ std::vector<int> assign_jointly(const std::vector<std::vector<int>>& candidates,
     columns_of_group[group_of_root[groups.find(detections + c)]].push_back(c);
 
   std::vector<std::size_t> local_column(id_of_column.size(), kNone);
+  std::vector<Spair> pairs;
   for (std::size_t g = 0; g < rows_of_group.size(); ++g) {
     const std::vector<std::size_t>& rows = rows_of_group[g];
     const std::vector<std::size_t>& cols = columns_of_group[g];
@@ -73,20 +95,28 @@ std::vector<int> assign_jointly(const std::vector<std::vector<int>>& candidates,
       continue;
     }
     for (std::size_t c = 0; c < cols.size(); ++c) local_column[cols[c]] = c;
-    assignment::CostMatrix cost(rows.size(), cols.size());
+    const bool exact = rows.size() <= kMaxExactGroup && cols.size() <= kMaxExactGroup;
+    assignment::CostMatrix cost(exact ? rows.size() : 0, exact ? cols.size() : 0);
+    pairs.clear();
     for (std::size_t r = 0; r < rows.size(); ++r) {
       const std::size_t i = rows[r];
       for (std::size_t k = 0; k < candidates[i].size(); ++k) {
         if (!usable(i, k)) continue;
-        double& entry = cost(r, local_column[column_of(candidates[i][k])]);
+        const std::size_t c = local_column[column_of(candidates[i][k])];
         // Within the solver's range; only a gate beyond it could give more.
         const double distance =
             std::clamp(distances[i][k], -assignment::kMaxAbsCost, assignment::kMaxAbsCost);
+        if (!exact) {
+          pairs.push_back(Spair{r, c, distance});
+          continue;
+        }
+        double& entry = cost(r, c);
         // A track listed twice for one detection keeps its nearer distance.
         entry = std::isfinite(entry) ? std::min(entry, distance) : distance;
       }
     }
-    const std::vector<std::size_t> assigned = assignment::solve_assignment(cost);
+    const std::vector<std::size_t> assigned = exact ? assignment::solve_assignment(cost)
+                                                    : assign_greedily(rows.size(), cols.size(), pairs);
     for (std::size_t r = 0; r < rows.size(); ++r) {
       if (assigned[r] != assignment::kUnassigned) chosen[rows[r]] = id_of_column[cols[assigned[r]]];
     }

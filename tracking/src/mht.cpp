@@ -73,6 +73,14 @@ constexpr double kDetectionVariance = 1.0;
 // A laser people detector's position noise, (5 cm)^2 per axis.
 constexpr double kDefaultDetectionVariance = 0.0025;
 
+// Gated tracks the joint mode keeps per detection, the nearest of those it meets, and the
+// gated tracks a detection meets before it is closed in the grid: they bound the mode's
+// memory and gating time in a crowd packed inside each other's gates. Pedestrian scenes
+// stay far below both (at most 7 gated tracks per detection in the recorded data), so
+// they change nothing there.
+constexpr std::size_t kMaxJointCandidates = 32;
+constexpr std::size_t kMaxJointMeetings = 4 * kMaxJointCandidates;
+
 // Consecutive missed scans in the joint mode: a confirmed track is reported through one,
 // an unconfirmed one is removed at its first.
 constexpr int kDefaultMaxReportedMisses = 1;
@@ -359,6 +367,7 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
     reset(joint_candidates_, obs.size());
     reset(joint_distances_, obs.size());
     reset(joint_costs_, joint_likelihood_cost_ ? obs.size() : 0);
+    joint_meetings_.assign(obs.size(), 0);
   }
   // No distance is below a gate that is not positive (NaN included).
   if (!(gate > 0.0)) return;
@@ -396,15 +405,14 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
       return distance < gate;
     };
     if (joint_association_) {
-      // The assignment weighs every pair, so nothing is closed.
+      // The assignment weighs every pair kept, so a detection is closed only at the bound.
       gate_grid_.visit_open(entry.gate, [&](std::size_t i) {
         double distance = 0.0;
         if (!distance_within_gate(i, distance)) return false;
         entry.gated = true;
-        joint_candidates_[i].push_back(entry.track->get_idTracker());
-        joint_distances_[i].push_back(distance);
-        if (joint_likelihood_cost_) joint_costs_[i].push_back(distance * distance + log_det);
-        return false;
+        keep_nearest_candidate(i, entry.track->get_idTracker(), distance,
+                               distance * distance + log_det);
+        return ++joint_meetings_[i] >= kMaxJointMeetings;
       });
       continue;
     }
@@ -428,6 +436,34 @@ void Cmht::association_by_distances(std::vector<Sdetection>& obs) {
       });
     }
   }
+}
+
+void Cmht::keep_nearest_candidate(std::size_t i, int id, double distance, double cost) {
+  std::vector<int>& ids = joint_candidates_[i];
+  std::vector<double>& distances = joint_distances_[i];
+  if (ids.size() < kMaxJointCandidates) {
+    ids.push_back(id);
+    distances.push_back(distance);
+    if (joint_likelihood_cost_) joint_costs_[i].push_back(cost);
+    return;
+  }
+  // Full: the pair replaces the farthest one kept, by the cost the assignment weighs. A
+  // cost that is not finite is never used, so it goes first and never comes in.
+  const std::vector<double>& weighed = joint_likelihood_cost_ ? joint_costs_[i] : distances;
+  const double incoming = joint_likelihood_cost_ ? cost : distance;
+  if (!std::isfinite(incoming)) return;
+  std::size_t worst = 0;
+  for (std::size_t k = 0; k < weighed.size(); ++k) {
+    if (!std::isfinite(weighed[k])) {
+      worst = k;
+      break;
+    }
+    if (weighed[k] > weighed[worst]) worst = k;
+  }
+  if (std::isfinite(weighed[worst]) && !(incoming < weighed[worst])) return;
+  ids[worst] = id;
+  distances[worst] = distance;
+  if (joint_likelihood_cost_) joint_costs_[i][worst] = cost;
 }
 
 double Cmht::coast_scale(Ctrack& track) {

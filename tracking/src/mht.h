@@ -155,6 +155,8 @@ class Cmht {
   void mht_update_tracks(std::vector<Sdetection>& obs);
   void mht_association_det_with_tracks(std::vector<Sdetection>& obs);
   void joint_association();
+  // Detection i's gated pair, kept if it is among its nearest kMaxJointCandidates.
+  void keep_nearest_candidate(std::size_t i, int id, double distance, double cost);
   double coast_scale(Ctrack& track);
   void mht_continuation_tracks(std::vector<Sdetection>& obs);
   void mht_inicialization_tracks(std::vector<Sdetection>& obs);
@@ -202,11 +204,13 @@ class Cmht {
   std::vector<Scandidates> candidates_;     // per detection of the batch
   Cgate_grid gate_grid_;
   std::vector<double> gate_widths_;  // scratch of the grid's cell size
-  // The joint mode's view of a scan: every gated pair, per detection in list order, as
-  // track ids and distances; and the gated_tracks_ index of each live id.
+  // The joint mode's view of a scan: per detection its nearest gated tracks, in list order
+  // until the bound is met, as track ids and distances; and the gated_tracks_ index of
+  // each live id.
   std::vector<std::vector<int>> joint_candidates_;
   std::vector<std::vector<double>> joint_distances_;
   std::vector<std::vector<double>> joint_costs_;  // with the likelihood cost only
+  std::vector<std::size_t> joint_meetings_;       // gated tracks met, per detection
   std::vector<std::size_t> joint_entry_by_id_;
 
   // Missed scans in a row of the track with this id, kept from update to update.
