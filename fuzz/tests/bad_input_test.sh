@@ -156,7 +156,9 @@ case $prog in
     rejected 2 "huge count" nothing spread 99999999999999999999999
     rejected 2 "unknown option" nothing spread 10 --bogus 5
     rejected 2 "memory bound not a number" nothing spread 10 --max-rss-mib lots
+    rejected 2 "memory bound without a value" nothing spread 10 --max-rss-mib
     accepted "small run" nothing 'peak resident memory' standing 10
+    accepted "small joint run" nothing 'peak resident memory' standing 10 --joint
     ;;
 
   strider_track)

@@ -115,8 +115,9 @@ std::vector<int> assign_jointly(const std::vector<std::vector<int>>& candidates,
         entry = std::isfinite(entry) ? std::min(entry, distance) : distance;
       }
     }
-    const std::vector<std::size_t> assigned = exact ? assignment::solve_assignment(cost)
-                                                    : assign_greedily(rows.size(), cols.size(), pairs);
+    const std::vector<std::size_t> assigned =
+        exact ? assignment::solve_assignment(cost)
+              : assign_greedily(rows.size(), cols.size(), pairs);
     for (std::size_t r = 0; r < rows.size(); ++r) {
       if (assigned[r] != assignment::kUnassigned) chosen[rows[r]] = id_of_column[cols[assigned[r]]];
     }

@@ -12,9 +12,10 @@
 //                    with the scene's predictions; per detection in candidates_ the number
 //                    of tracks within its gate (0, 1, or 2 for more) and the first one with
 //                    its distance; gated set for every track within some detection's gate.
-//                    In the joint mode instead every gated pair, into joint_candidates_ and
-//                    joint_distances_, a coasting confirmed track's gate widened and its
-//                    distances shrunk by coast_scale
+//                    In the joint mode instead each detection's nearest gated pairs (up
+//                    to kMaxJointCandidates of the first kMaxJointMeetings), into
+//                    joint_candidates_ and joint_distances_, a coasting confirmed track's
+//                    gate widened and its distances shrunk by coast_scale
 //  4b. assign        joint mode only, joint_association: candidates_ from the assignment,
 //                    each detection with its assigned track as its only candidate, or none
 //                    and so starts a track; gated set only for the assigned tracks

@@ -95,7 +95,13 @@ class Cmht {
   //  - the Kalman update takes the detector's noise (set_detection_variance) as the
   //    measurement covariance, so the estimate follows the detection as far as the
   //    prediction's uncertainty allows instead of stopping halfway;
-  //  - the gate stays where it was set.
+  //  - the gate stays where it was set;
+  //  - the cost stays linear in detections plus tracks, also in a crowd packed inside each
+  //    other's gates: a detection keeps only its 32 nearest gated tracks of the first 128
+  //    it meets, and a group of detections and tracks joined by gates with more than 200
+  //    on either side is assigned greedily, nearest pair first, instead of exactly.
+  //    Pedestrian scenes stay far below both bounds (at most 7 gated tracks per detection
+  //    and groups of 29), so results there are those of the exact rule.
   // The hypothesis scoring (probabilities, confirmation, removal) is the same in both. The
   // settings below apply in the mode only; params/joint_0.4s.txt and joint_0.1s.txt hold
   // values measured on pedestrian data for scans every 0.4 s and 0.1 s.

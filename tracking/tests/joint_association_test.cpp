@@ -37,6 +37,26 @@ TEST(JointAssociation, EachDetectionAndTrackInAtMostOnePairOfLeastTotalDistance)
   for (const auto& c : cases) EXPECT_EQ(assign_jointly(c.ids, c.distances), c.expected) << c.what;
 }
 
+// The greedy trap inside one group of the given number of detections: fillers, each near
+// its own track and far from track 2, join it to the trap's detections 0 and 1.
+TEST(JointAssociation, GroupsAboveTheExactSizeAreAssignedNearestPairFirst) {
+  for (const std::size_t detections : {kMaxExactGroup, kMaxExactGroup + 1}) {
+    std::vector<std::vector<int>> ids = {{1, 2}, {1}};
+    std::vector<std::vector<double>> distances = {{0.35, 0.4}, {0.45}};
+    for (std::size_t f = 2; f < detections; ++f) {
+      ids.push_back({static_cast<int>(100 + f), 2});
+      distances.push_back({0.1, 5.0});
+    }
+    const std::vector<int> chosen = assign_jointly(ids, distances);
+    ASSERT_EQ(chosen.size(), detections);
+    const bool exact = detections <= kMaxExactGroup;
+    EXPECT_EQ(chosen[0], exact ? 2 : 1) << detections;
+    EXPECT_EQ(chosen[1], exact ? 1 : kNoTrack) << detections;
+    for (std::size_t f = 2; f < detections; ++f)
+      ASSERT_EQ(chosen[f], static_cast<int>(100 + f)) << detections << " filler " << f;
+  }
+}
+
 TEST(JointAssociation, ResultHasOneEntryPerDetectionEvenWithFewerDistanceLists) {
   EXPECT_EQ(assign_jointly({{1}, {2}}, {{0.1}}), (std::vector<int>{1, kNoTrack}));
   EXPECT_TRUE(assign_jointly({}, {}).empty());

@@ -98,6 +98,27 @@ TEST(JointMode, CrossingPeopleKeepTheirIds) {
   }
 }
 
+// More people standing within each other's gates than a detection keeps candidates for:
+// the one it keeps is still the nearest, wherever that track stands in the list.
+TEST(JointMode, PackedCrowdDetectionGoesToItsNearestTrack) {
+  constexpr int kStanding = 80;
+  constexpr double kSpacing = 0.01;  // m
+  for (const int nearest : {1, kStanding / 2, kStanding}) {
+    Cmht mht = tracker(true);
+    std::vector<Sdetection> crowd;
+    for (int k = 0; k < kStanding; ++k) crowd.push_back(at(1.0 + kSpacing * k, 1.0, 0.0));
+    mht.mht_update(crowd, 0.0);
+    ASSERT_EQ(mht.get_number_of_tracks(), static_cast<std::size_t>(kStanding));
+    const double x = 1.0 + kSpacing * (nearest - 1);
+    std::vector<Sdetection> one = {at(x, 1.0, 0.4)};
+    mht.mht_update(one, 0.4);
+    const std::vector<Strack> persons = mht.get_persons_mht();
+    ASSERT_EQ(persons.size(), 1U) << nearest;
+    EXPECT_EQ(persons.front().id, nearest);
+    EXPECT_NEAR(persons.front().x, x, 0.005) << nearest;
+  }
+}
+
 TEST(JointMode, SteadyWalkerIsFollowedWhereTheDefaultLags) {
   for (const bool joint : {false, true}) {
     Cmht mht = tracker(joint);
