@@ -14,6 +14,7 @@
 #include <visualization_msgs/MarkerArray.h>
 
 #include <legs/detector.h>
+#include <legs/model_file.h>
 
 #include "node_params.h"
 #include "node_start.h"
@@ -55,10 +56,11 @@ visualization_msgs::Marker marker(const std_msgs::Header& header, const char* ns
 class StriderLegsNode {
  public:
   StriderLegsNode(ros::NodeHandle& nh, ros::NodeHandle& pnh)
-      : detector_(legs::Leg_classifier::load(pnh.param<std::string>("model", STRIDER_LEGS_MODEL)),
-                  read_params(pnh)) {
+      : detector_(
+            legs::Leg_classifier::load(pnh.param<std::string>("model", legs::default_model_path())),
+            read_params(pnh)) {
     ROS_INFO("leg model %s, threshold %g, temporal %s",
-             pnh.param<std::string>("model", STRIDER_LEGS_MODEL).c_str(),
+             pnh.param<std::string>("model", legs::default_model_path()).c_str(),
              detector_.params().leg_threshold, detector_.params().use_temporal ? "on" : "off");
     people_pub_ = nh.advertise<geometry_msgs::PoseArray>("detections", 10);
     legs_pub_ = nh.advertise<geometry_msgs::PoseArray>("legs", 10);
@@ -129,8 +131,9 @@ int main(int argc, char** argv) {
           "usage: strider_legs [ROS remappings and _NAME:=VALUE parameters]\n"
           "  finds legs and people in each sensor_msgs/LaserScan on scan and publishes\n"
           "  detections and legs (PoseArray) and detection_markers (MarkerArray); needs a ROS\n"
-          "  master (ROS_MASTER_URI). Private parameters: ~model (default " STRIDER_LEGS_MODEL
-          "),\n  ~threshold [0, 1] (0.5), ~temporal true|false (false); see ros/README.md\n"))
+          "  master (ROS_MASTER_URI). Private parameters: ~model (default " +
+              legs::default_model_path() +
+              "),\n  ~threshold [0, 1] (0.5), ~temporal true|false (false); see ros/README.md\n"))
     return 0;
   ros::init(argc, argv, "strider_legs");
   strider_ros::wait_for_master("strider_legs");

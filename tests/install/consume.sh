@@ -45,3 +45,20 @@ for p in "$prefix" "$work/moved"; do
 done
 env -u STRIDER_DATA "$work/moved/bin/strider_eval" --all > "$work/all.txt" || { cat "$work/all.txt"; exit 1; }
 grep -q "^mean" "$work/all.txt"
+
+echo "== the installed leg detector finds its installed model, also in a moved prefix"
+if [ -x "$prefix/bin/strider_detect" ]; then
+  # One scan of a wall 2 m away: the model loads and the scan is answered.
+  scan=$work/wall.csv
+  { printf '0.5,-0.5,0.01,10'; for _ in $(seq 101); do printf ',2'; done; echo; } > "$scan"
+  for p in "$prefix" "$work/moved"; do
+    for program in strider_detect strider_legs; do
+      [ -x "$p/bin/$program" ] || continue
+      help=$("$p/bin/$program" --help)
+      grep -qF "$p/share/strider/legs/legs_model.yml.gz" <<< "$help" ||
+        { echo "$p/bin/$program does not use $p/share/strider/legs/legs_model.yml.gz"; exit 1; }
+    done
+    "$p/bin/strider_detect" "$scan" > "$work/detect.csv" || { cat "$work/detect.csv"; exit 1; }
+    grep -q "^0,0.5" "$work/detect.csv" || { echo "strider_detect: no row for the scan"; cat "$work/detect.csv"; exit 1; }
+  done
+fi

@@ -10,6 +10,7 @@
 #include "tool_main.h"
 
 #include <legs/detector.h>
+#include <legs/model_file.h>
 
 #include <sys/stat.h>
 #include <cstdio>
@@ -26,7 +27,7 @@ const char* const kUsage =
     "  scan,time,kind,x,y,score (kind leg or person, sensor frame, metres; a scan without\n"
     "  detections gives one row scan,time,,,,)\n"
     "  --topic NAME       the bag's LaserScan topic (default: its only one)\n"
-    "  --model FILE       the leg classifier (default: the trained model of the source tree)\n"
+    "  --model FILE       the leg classifier (default: the trained model, named below)\n"
     "  --threshold T      minimum leg score, 0..1 (default 0.5)\n"
     "  --temporal         use the previous scans: static background, score history\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
@@ -38,7 +39,7 @@ const char* const kUsage =
 struct Options {
   std::string input;
   std::string topic;
-  std::string model = STRIDER_LEGS_MODEL;
+  std::string model = legs::default_model_path();
   std::string output;
   std::string plot_dir;
   int plot_every = 1;
@@ -166,7 +167,9 @@ void run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run_tool("strider_detect", kUsage, [&] {
+  const std::string usage =
+      std::string(kUsage) + "  the trained model in use is " + legs::default_model_path() + "\n";
+  return run_tool("strider_detect", usage.c_str(), [&] {
     run(parse(argc, argv));
     return 0;
   });
