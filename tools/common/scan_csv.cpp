@@ -12,7 +12,7 @@ constexpr std::size_t kFixedFields = 4;
 // error code (a few millimetres), all below this.
 constexpr double kRangeMin = 0.03;
 
-// A range: a finite number, or empty, nan or inf (no return), as kinkfit_scan reads them.
+// A range: a finite number, or empty, nan or inf (no return; kinkfit_scan takes only empty).
 bool parse_range(std::string_view field, float& value) {
   const std::string_view t = trim(field);
   if (t.empty() || t == "nan" || t == "NaN" || t == "-nan") {
