@@ -17,6 +17,8 @@ constexpr double kNoiseSigmas = 3.0;
 // Two fitted corner lines closer to parallel than this slope difference meet nowhere useful.
 constexpr double kMinSlopeDifference = 1e-6;
 constexpr std::size_t kNoPiece = static_cast<std::size_t>(-1);
+// Refits of a wall on its run while a refit leaves an end return off the line.
+constexpr int kMaxRefits = 4;
 
 // A line through p with unit direction d.
 struct Line {
@@ -559,11 +561,51 @@ void Cscan_walls::run() {
       lo = run_lo;
       hi = run_hi;
     }
-    if (inliers.size() < static_cast<std::size_t>(p.min_points)) continue;
-    const Frame refit_frame(line.px, line.py, line.dx, line.dy, inliers.begin(), inliers.end());
-    in_frame.clear();
-    for (const Cpoint& q : inliers) in_frame.push_back(refit_frame.to(q));
-    if (!fit_one_line(fitter_, refit_frame, in_frame, line, mse)) continue;
+    // Refit on the run until the run and its line agree: the first line, skewed by a stray
+    // return of the piece, can leave the wall's own returns beyond inlier_distance (and the
+    // run cut short), and a refit can leave an end return (a wall curving off) off the line.
+    // So ends off the refitted line are dropped and neighbours on it taken, then refitted.
+    bool fitted = false;
+    for (int pass = 0; pass < kMaxRefits; ++pass) {
+      if (inliers.size() < static_cast<std::size_t>(p.min_points)) break;
+      const Frame refit_frame(line.px, line.py, line.dx, line.dy, inliers.begin(), inliers.end());
+      in_frame.clear();
+      for (const Cpoint& q : inliers) in_frame.push_back(refit_frame.to(q));
+      fitted = fit_one_line(fitter_, refit_frame, in_frame, line, mse);
+      if (!fitted || pass + 1 == kMaxRefits) break;
+      std::size_t keep_lo = 0, keep_hi = inliers.size();
+      while (keep_lo < keep_hi && !(line.distance(inliers[keep_lo]) <= p.inlier_distance))
+        ++keep_lo;
+      while (keep_hi > keep_lo && !(line.distance(inliers[keep_hi - 1]) <= p.inlier_distance))
+        --keep_hi;
+      bool changed = keep_lo > 0 || keep_hi < inliers.size();
+      inliers.erase(inliers.begin() + static_cast<std::ptrdiff_t>(keep_hi), inliers.end());
+      inliers.erase(inliers.begin(), inliers.begin() + static_cast<std::ptrdiff_t>(keep_lo));
+      inlier_index.erase(inlier_index.begin() + static_cast<std::ptrdiff_t>(keep_hi),
+                         inlier_index.end());
+      inlier_index.erase(inlier_index.begin(),
+                         inlier_index.begin() + static_cast<std::ptrdiff_t>(keep_lo));
+      if (inlier_index.empty()) break;
+      // Dropped ends stay free for the neighbouring wall.
+      lo = inlier_index.front();
+      hi = inlier_index.back() + 1;
+      if (!changed) {
+        while (lo > 0 && !claimed_[lo - 1] && takes(lo - 1, line) && joins(lo - 1, lo)) {
+          --lo;
+          inliers.insert(inliers.begin(), pts[lo]);
+          inlier_index.insert(inlier_index.begin(), lo);
+          changed = true;
+        }
+        while (hi < n && !claimed_[hi] && takes(hi, line) && joins(hi - 1, hi)) {
+          inliers.push_back(pts[hi]);
+          inlier_index.push_back(hi);
+          ++hi;
+          changed = true;
+        }
+      }
+      if (!changed) break;
+    }
+    if (!fitted || inliers.size() < static_cast<std::size_t>(p.min_points)) continue;
 
     Swall_segment s;
     s.first = inlier_index.front();

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// Least-squares refits of a line on its run, at most.
+constexpr int kMaxRefits = 10;
 
 // ax + by = c with a^2 + b^2 = 1.
 struct Normal_line {
@@ -101,11 +103,12 @@ std::vector<Ref_segment> reference_lines(const std::vector<Ref_point>& pts, cons
       if (run.size() > best.size()) best = std::move(run);
     }
     if (best.size() < static_cast<std::size_t>(s.min_points)) break;
-    // Two refinements: refit on the run, take the new run.
+    // Refit on the run and take the new run until the two agree, so that the line's ends
+    // are inliers of the line itself.
     Normal_line l = total_least_squares(pts, best);
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < kMaxRefits; ++pass) {
       std::vector<std::size_t> run = best_run(pts, used, l, s);
-      if (run.size() < static_cast<std::size_t>(s.min_points)) break;
+      if (run.size() < static_cast<std::size_t>(s.min_points) || run == best) break;
       best = std::move(run);
       l = total_least_squares(pts, best);
     }
