@@ -17,6 +17,8 @@ constexpr double kNoiseSigmas = 3.0;
 // Two fitted corner lines closer to parallel than this slope difference meet nowhere useful.
 constexpr double kMinSlopeDifference = 1e-6;
 constexpr std::size_t kNoPiece = static_cast<std::size_t>(-1);
+// A return on both lines of a corner, up to rounding, stays with the wall it is in.
+constexpr double kTieDistance = 1e-9;  // m
 // Refits of a wall on its run while a refit leaves an end return off the line.
 constexpr int kMaxRefits = 4;
 
@@ -154,6 +156,11 @@ bool fit_one_line(Ckinkfit& fitter, const Frame& frame, const std::vector<Cpoint
 Line segment_line(const Swall_segment& s) {
   const double n = std::hypot(s.x2 - s.x1, s.y2 - s.y1);
   return {s.x1, s.y1, (s.x2 - s.x1) / n, (s.y2 - s.y1) / n};
+}
+
+// q lies nearer line a than line b.
+bool line_closer(const Line& a, const Line& b, const Cpoint& q) {
+  return a.distance(q) < b.distance(q);
 }
 
 // Intersection of two lines; false when (nearly) parallel.
@@ -624,6 +631,73 @@ void Cscan_walls::run() {
   }
   std::sort(result_.segments.begin(), result_.segments.end(),
             [](const Swall_segment& a, const Swall_segment& b) { return a.first < b.first; });
+
+  // Refits wall s on the returns of [first, last] within inlier_distance of `line`.
+  auto refit_wall = [&](Swall_segment& s, const Line& line, std::size_t first, std::size_t last) {
+    inliers.clear();
+    for (std::size_t k = first; k <= last; ++k)
+      if (line.distance(pts[k]) <= p.inlier_distance) inliers.push_back(pts[k]);
+    if (inliers.size() < static_cast<std::size_t>(p.min_points)) return;
+    const Frame frame(line.px, line.py, line.dx, line.dy, inliers.begin(), inliers.end());
+    in_frame.clear();
+    for (const Cpoint& q : inliers) in_frame.push_back(frame.to(q));
+    Line refit;
+    double mse = 0.0;
+    if (!fit_one_line(fitter_, frame, in_frame, refit, mse)) return;
+    const Cpoint e1 = refit.at(refit.along(pts[first]));
+    const Cpoint e2 = refit.at(refit.along(pts[last]));
+    s.first = first;
+    s.last = last;
+    s.x1 = e1.x;
+    s.y1 = e1.y;
+    s.x2 = e2.x;
+    s.y2 = e2.y;
+    s.inliers = static_cast<int>(inliers.size());
+    s.rms = std::sqrt(std::max(0.0, mse));
+  };
+  // A return held back for a shorter piece's wall that the wall then left out is taken by
+  // no wall; where it lies on a neighbouring wall's line without a jump (and not nearer the
+  // wall beyond), it is that wall's, and the wall is refitted.
+  for (std::size_t w = 0; w < result_.segments.size(); ++w) {
+    Swall_segment& s = result_.segments[w];
+    const Line line = segment_line(s);
+    auto nearer_other = [&](std::size_t k, std::size_t other) {
+      return line_closer(segment_line(result_.segments[other]), line, pts[k]);
+    };
+    std::size_t first = s.first, last = s.last;
+    while (first > 0 && !claimed_[first - 1] &&
+           line.distance(pts[first - 1]) <= p.inlier_distance && joins(first - 1, first) &&
+           !(w > 0 && nearer_other(first - 1, w - 1)))
+      claimed_[--first] = 1;
+    while (last + 1 < n && !claimed_[last + 1] &&
+           line.distance(pts[last + 1]) <= p.inlier_distance && joins(last, last + 1) &&
+           !(w + 1 < result_.segments.size() && nearer_other(last + 1, w + 1)))
+      claimed_[++last] = 1;
+    if (first != s.first || last != s.last) refit_wall(s, line, first, last);
+  }
+  // Where two walls meet at a corner, the returns at its apex go to the nearer line: the
+  // longer wall, grown first, takes them from a short neighbour otherwise.
+  const double corner_crossing = std::min(p.corner_min_angle, kPi - p.corner_max_angle);
+  for (std::size_t w = 0; w + 1 < result_.segments.size(); ++w) {
+    Swall_segment& a = result_.segments[w];
+    Swall_segment& b = result_.segments[w + 1];
+    if (b.first != a.last + 1 || !joins(a.last, b.first)) continue;
+    const Line la = segment_line(a), lb = segment_line(b);
+    if (line_angle(la, lb) < corner_crossing) continue;
+    auto moves_to = [&](std::size_t k, const Line& to, const Line& from) {
+      return to.distance(pts[k]) <= p.inlier_distance &&
+             to.distance(pts[k]) + kTieDistance < from.distance(pts[k]);
+    };
+    std::size_t a_last = a.last, b_first = b.first;
+    while (a_last > a.first + static_cast<std::size_t>(p.min_points) && moves_to(a_last, lb, la))
+      b_first = a_last--;
+    while (b_first == b.first && b_first + static_cast<std::size_t>(p.min_points) < b.last &&
+           moves_to(b_first, la, lb))
+      a_last = b_first++;
+    if (a_last == a.last && b_first == b.first) continue;
+    refit_wall(a, la, a.first, a_last);
+    refit_wall(b, lb, b_first, b.last);
+  }
 
   // 5. Corners between neighbouring walls.
   std::vector<Cpoint> scratch;

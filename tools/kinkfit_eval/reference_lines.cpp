@@ -85,6 +85,7 @@ std::vector<Ref_segment> reference_lines(const std::vector<Ref_point>& pts, cons
   std::vector<char> used(pts.size(), 0);
   Crng rng(s.seed);
   std::vector<std::size_t> free;
+  std::vector<std::vector<std::size_t>> runs;
   while (true) {
     free.clear();
     for (std::size_t i = 0; i < pts.size(); ++i)
@@ -113,6 +114,51 @@ std::vector<Ref_segment> reference_lines(const std::vector<Ref_point>& pts, cons
       l = total_least_squares(pts, best);
     }
     for (std::size_t i : best) used[i] = 1;
+    runs.push_back(std::move(best));
+  }
+  // Sequential RANSAC gives the returns at a corner to whichever line it found first:
+  // between neighbouring runs meeting at a corner, an end return nearer the other line
+  // goes to that line.
+  std::sort(runs.begin(), runs.end(),
+            [](const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) {
+              return a[0] < b[0];
+            });
+  std::vector<Normal_line> fits;
+  for (const std::vector<std::size_t>& run : runs) fits.push_back(total_least_squares(pts, run));
+  for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+    std::vector<std::size_t>& a = runs[r];
+    std::vector<std::size_t>& b = runs[r + 1];
+    if (b.front() != a.back() + 1 || pts[b.front()].beam - pts[a.back()].beam > s.max_beam_gap)
+      continue;
+    const Normal_line &la = fits[r], &lb = fits[r + 1];
+    // Only where they meet at a corner; at a shallow bend neither line is nearer by much.
+    const double crossing =
+        std::acos(std::min(1.0, std::abs(la.a * lb.a + la.b * lb.b))) * 180.0 / kPi;
+    if (crossing < std::min(s.corner_min_deg, 180.0 - s.corner_max_deg)) continue;
+    auto moves_to = [&](std::size_t i, const Normal_line& to, const Normal_line& from) {
+      const double d = to.distance(pts[i].x, pts[i].y);
+      return d <= s.inlier_distance && d < from.distance(pts[i].x, pts[i].y);
+    };
+    bool moved = false;
+    while (a.size() > static_cast<std::size_t>(s.min_points) && moves_to(a.back(), lb, la)) {
+      b.insert(b.begin(), a.back());
+      a.pop_back();
+      moved = true;
+    }
+    while (!moved && b.size() > static_cast<std::size_t>(s.min_points) &&
+           moves_to(b.front(), la, lb)) {
+      a.push_back(b.front());
+      b.erase(b.begin());
+      moved = true;
+    }
+    if (moved) {
+      fits[r] = total_least_squares(pts, a);
+      fits[r + 1] = total_least_squares(pts, b);
+    }
+  }
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::vector<std::size_t>& run = runs[r];
+    const Normal_line& l = fits[r];
     // Ends: the first and last run point projected onto the line.
     auto project = [&](const Ref_point& p, double& x, double& y) {
       const double d = l.a * p.x + l.b * p.y - l.c;
@@ -120,11 +166,11 @@ std::vector<Ref_segment> reference_lines(const std::vector<Ref_point>& pts, cons
       y = p.y - d * l.b;
     };
     Ref_segment seg;
-    project(pts[best.front()], seg.x1, seg.y1);
-    project(pts[best.back()], seg.x2, seg.y2);
-    seg.first_beam = pts[best.front()].beam;
-    seg.last_beam = pts[best.back()].beam;
-    seg.points = static_cast<int>(best.size());
+    project(pts[run.front()], seg.x1, seg.y1);
+    project(pts[run.back()], seg.x2, seg.y2);
+    seg.first_beam = pts[run.front()].beam;
+    seg.last_beam = pts[run.back()].beam;
+    seg.points = static_cast<int>(run.size());
     if (seg.length() >= s.min_length) out.push_back(seg);
   }
   std::sort(out.begin(), out.end(),
