@@ -336,3 +336,28 @@ TEST(ScanWalls, RefusesSettingsOutOfRange) {
 }
 
 }  // namespace
+
+// A wall of a real scan (Intel Research Lab, 1 degree beams from -90 degrees) whose far end
+// curves off gradually: the refitted line must still hold the returns the wall reports as
+// its ends, or the wall's extent overshoots by a beam step (20 cm at that grazing angle).
+TEST(ScanWalls, EndsLieOnTheReportedLine) {
+  const std::vector<double> ranges = {
+      0.97, 0.97, 0.97, 0.97, 0.97, 0.98, 0.97, 0.98, 0.98, 0.99, 1,    1,    1.01, 1.01, 1.02,
+      1.02, 1.03, 1.03, 1.03, 1.03, 1.04, 1.05, 1.06, 1.07, 1.08, 1.08, 1.09, 1.11, 1.12, 1.14,
+      1.14, 1.17, 1.17, 1.18, 1.2,  1.22, 1.24, 1.26, 1.27, 1.3,  1.33, 1.34, 1.37, 1.38, 1.41,
+      1.44, 1.48, 1.51, 1.54, 1.58, 1.62, 1.66, 1.7,  1.74, 1.8,  1.84, 1.9,  1.96, 2.03, 2.11,
+      2.19, 2.29, 2.37, 2.49, 2.6,  2.74, 2.92, 3.13, 3.38, 3.62, 4.24, 8.49};
+  const Sscan_walls_params params;
+  Cscan_walls front(params);
+  const Sscan_walls& found = front.extract(ranges, -kPi / 2, kPi / 180, 80.0);
+  ASSERT_FALSE(found.segments.empty());
+  for (const Swall_segment& s : found.segments) {
+    const double n = std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+    for (const std::size_t end : {s.first, s.last}) {
+      const Cpoint& q = front.points()[end];
+      EXPECT_LE(std::abs((q.x - s.x1) * (s.y2 - s.y1) - (q.y - s.y1) * (s.x2 - s.x1)) / n,
+                params.inlier_distance)
+          << "return " << end;
+    }
+  }
+}
