@@ -483,9 +483,10 @@ void Cscan_walls::run() {
       // not hold its returns back.
       const bool weak = o == kNoPiece || merged[o].last - merged[o].first <
                                              2 * static_cast<std::size_t>(p.min_points);
+      if (weak || o == q) return true;
       // Nor does a piece of the same wall beyond a return off it.
       const Line& own = piece_line[o];
-      return weak || o == q || d <= own.distance(pts[k]) || line_angle(line, own) < p.merge_angle;
+      return d <= own.distance(pts[k]) || line_angle(line, own) < p.merge_angle;
     };
     // What longer walls grew over is theirs; growth reaches a piece only from its ends.
     while (piece.first < piece.last && claimed_[piece.first]) ++piece.first;
