@@ -77,7 +77,7 @@ constexpr double kDefaultDetectionVariance = 0.0025;
 // Gated tracks the joint mode keeps per detection, the nearest of those it meets, and the
 // gated tracks a detection meets before it is closed in the grid: they bound the mode's
 // memory and gating time in a crowd packed inside each other's gates. Pedestrian scenes
-// stay far below both (at most 7 gated tracks per detection in the recorded data), so
+// stay far below both (at most 8 gated tracks per detection in the recorded data), so
 // they change nothing there.
 constexpr std::size_t kMaxJointCandidates = 32;
 constexpr std::size_t kMaxJointMeetings = 4 * kMaxJointCandidates;

@@ -100,7 +100,7 @@ class Cmht {
   //    other's gates: a detection keeps only its 32 nearest gated tracks of the first 128
   //    it meets, and a group of detections and tracks joined by gates with more than 200
   //    on either side is assigned greedily, nearest pair first, instead of exactly.
-  //    Pedestrian scenes stay far below both bounds (at most 7 gated tracks per detection
+  //    Pedestrian scenes stay far below both bounds (at most 8 gated tracks per detection
   //    and groups of 29), so results there are those of the exact rule.
   // The hypothesis scoring (probabilities, confirmation, removal) is the same in both. The
   // settings below apply in the mode only; params/joint_0.4s.txt and joint_0.1s.txt hold
