@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +121,12 @@ std::string fit_all(int index) {
   Ckinkfit fit(noise_level(index));
   std::ostringstream line;
   const auto put = [&line](double v) {
+    // A NaN's sign and payload depend on the instructions the compiler picked (an unoptimised
+    // build gives other ones than an optimised one), so every NaN is recorded alike.
+    if (std::isnan(v)) {
+      line << " nan";
+      return;
+    }
     char hex[24];
     std::snprintf(hex, sizeof hex, " %016" PRIx64, bits(v));
     line << hex;
