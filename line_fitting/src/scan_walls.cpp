@@ -472,6 +472,20 @@ void Cscan_walls::run() {
   std::vector<std::size_t> inlier_index;
   // Pieces split off a wall's run are fitted once, not split again, so the loop ends.
   const std::size_t original_pieces = merged.size();
+  // A wall on `line` from return `first` to `last`: its ends are those returns' feet on it.
+  auto describe_wall = [&pts](Swall_segment& s, const Line& line, std::size_t first,
+                              std::size_t last, std::size_t inlier_count, double mse) {
+    const Cpoint e1 = line.at(line.along(pts[first]));
+    const Cpoint e2 = line.at(line.along(pts[last]));
+    s.first = first;
+    s.last = last;
+    s.x1 = e1.x;
+    s.y1 = e1.y;
+    s.x2 = e2.x;
+    s.y2 = e2.y;
+    s.inliers = static_cast<int>(inlier_count);
+    s.rms = std::sqrt(std::max(0.0, mse));
+  };
   for (std::size_t next = 0; next < order_.size(); ++next) {
     const std::size_t q = order_[next];
     Piece piece = merged[q];
@@ -616,16 +630,7 @@ void Cscan_walls::run() {
     if (!fitted || inliers.size() < static_cast<std::size_t>(p.min_points)) continue;
 
     Swall_segment s;
-    s.first = inlier_index.front();
-    s.last = inlier_index.back();
-    const Cpoint e1 = line.at(line.along(pts[s.first]));
-    const Cpoint e2 = line.at(line.along(pts[s.last]));
-    s.x1 = e1.x;
-    s.y1 = e1.y;
-    s.x2 = e2.x;
-    s.y2 = e2.y;
-    s.inliers = static_cast<int>(inliers.size());
-    s.rms = std::sqrt(std::max(0.0, mse));
+    describe_wall(s, line, inlier_index.front(), inlier_index.back(), inliers.size(), mse);
     if (!(s.length() >= p.min_length) || s.length() == 0.0) continue;
     for (std::size_t k = lo; k < hi; ++k) claimed_[k] = 1;
     result_.segments.push_back(s);
@@ -645,16 +650,7 @@ void Cscan_walls::run() {
     Line refit;
     double mse = 0.0;
     if (!fit_one_line(fitter_, frame, in_frame, refit, mse)) return;
-    const Cpoint e1 = refit.at(refit.along(pts[first]));
-    const Cpoint e2 = refit.at(refit.along(pts[last]));
-    s.first = first;
-    s.last = last;
-    s.x1 = e1.x;
-    s.y1 = e1.y;
-    s.x2 = e2.x;
-    s.y2 = e2.y;
-    s.inliers = static_cast<int>(inliers.size());
-    s.rms = std::sqrt(std::max(0.0, mse));
+    describe_wall(s, refit, first, last, inliers.size(), mse);
   };
   // A return held back for a shorter piece's wall that the wall then left out is taken by
   // no wall; where it lies on a neighbouring wall's line without a jump (and not nearer the
