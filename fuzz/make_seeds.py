@@ -218,6 +218,6 @@ def leg_scan_bytes(ranges):
 
 write("legs", "single_two_legs", bytes([0, 0]) + num(1.0) + leg_scan_bytes(leg_scan()))
 write("legs", "temporal_three_scans", bytes([1, 2]) + num(1.0) + leg_scan_bytes(leg_scan()) * 3)
-write("legs", "special_values",
+write("legs", "extreme_values",
       bytes([3, 50, 2, ZERO, 0, 1, 0, 1, 0, 1, 0, ZERO, 0]) + struct.pack(">I", 5)
       + bytes([1, NAN, 1, INF, 1, NINF, 1, ZERO, 1]) + num(1e300))
