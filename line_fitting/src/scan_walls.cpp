@@ -380,6 +380,8 @@ void Cscan_walls::run() {
   const Sscan_walls_params& p = params_;
   running_sums(pts, sums_);
   jump_step_ = -1.0;
+  // Lines crossing at less than this meet at a bend, not at a corner of either range.
+  const double corner_crossing = std::min(p.corner_min_angle, kPi - p.corner_max_angle);
 
   // 1. Contours: cut where consecutive returns jump apart or too many beams are missing.
   std::vector<std::size_t> cuts{0};
@@ -498,9 +500,11 @@ void Cscan_walls::run() {
       const bool weak = o == kNoPiece || merged[o].last - merged[o].first <
                                              2 * static_cast<std::size_t>(p.min_points);
       if (weak || o == q) return true;
-      // Nor does a piece of the same wall beyond a return off it.
+      // Nor does a piece bending off at less than a corner's angle: there the two lines are
+      // barely apart, the split between them is a guess, and a return on the longer line is
+      // its inlier (a corner's apex returns are settled after growth).
       const Line& own = piece_line[o];
-      return d <= own.distance(pts[k]) || line_angle(line, own) < p.merge_angle;
+      return d <= own.distance(pts[k]) || line_angle(line, own) < corner_crossing;
     };
     // What longer walls grew over is theirs; growth reaches a piece only from its ends.
     while (piece.first < piece.last && claimed_[piece.first]) ++piece.first;
@@ -674,7 +678,6 @@ void Cscan_walls::run() {
   }
   // Where two walls meet at a corner, the returns at its apex go to the nearer line: the
   // longer wall, grown first, takes them from a short neighbour otherwise.
-  const double corner_crossing = std::min(p.corner_min_angle, kPi - p.corner_max_angle);
   for (std::size_t w = 0; w + 1 < result_.segments.size(); ++w) {
     Swall_segment& a = result_.segments[w];
     Swall_segment& b = result_.segments[w + 1];

@@ -361,3 +361,39 @@ TEST(ScanWalls, EndsLieOnTheReportedLine) {
     }
   }
 }
+
+// Two walls of a real scan (MIT CSAIL, 0.5 degree beams) meeting at a bend of about 7
+// degrees, well below a corner: beams 70-74 of the excerpt lie within a centimetre of the
+// long wall's line and are its returns, although the split at the bend first gave them to
+// the short wall (whose line, drawn through them, then lay nearer).
+TEST(ScanWalls, ShallowBendReturnsOnTheLongerWallsLine) {
+  const std::vector<double> ranges = {
+      1.70, 1.72, 1.74, 1.76, 1.78, 1.81, 1.83, 1.85, 1.87, 1.90, 1.92, 11.96, 11.95, 8.68, 8.67,
+      8.11, 8.02, 7.97, 7.95, 7.89, 7.87, 7.81, 7.79, 7.74, 7.72, 7.67, 7.65,  7.59,  7.58, 7.54,
+      7.52, 7.47, 7.46, 7.41, 7.40, 7.36, 7.35, 7.31, 7.30, 7.27, 7.26, 7.23,  7.22,  7.18, 7.17,
+      7.15, 7.14, 7.11, 7.10, 7.07, 7.07, 7.03, 7.03, 7.01, 7.01, 6.98, 6.98,  6.97,  6.97, 6.94,
+      6.94, 6.91, 6.92, 6.90, 6.90, 6.88, 6.88, 6.87, 6.87, 6.86, 6.87, 6.85,  6.86,  6.84, 6.85,
+      6.92, 6.95, 6.94, 6.97, 6.96, 7.00, 6.98, 7.00, 7.00, 7.01, 7.00, 7.00,  6.95,  6.96, 6.93,
+      6.88, 6.87, 5.26, 4.83, 4.54, 4.25, 4.04, 3.81, 3.64, 3.45, 3.31};
+  constexpr double kStep = 0.008727;  // rad
+  const double angle_min = -1.570796 + 100 * kStep;
+  const Sscan_walls_params params;
+  Cscan_walls front(params);
+  const Sscan_walls& found = front.extract(ranges, angle_min, kStep, 80.0);
+  const auto longest = std::max_element(
+      found.segments.begin(), found.segments.end(),
+      [](const Swall_segment& a, const Swall_segment& b) { return a.length() < b.length(); });
+  ASSERT_NE(longest, found.segments.end());
+  EXPECT_EQ(longest->first, 15u);
+  EXPECT_EQ(longest->last, 74u);
+  // The short wall goes on from the next return, at its own angle.
+  ASSERT_NE(longest + 1, found.segments.end());
+  const Swall_segment& next = *(longest + 1);
+  EXPECT_EQ(next.first, 75u);
+  const double bend =
+      std::abs(std::remainder(std::atan2(next.y2 - next.y1, next.x2 - next.x1) -
+                                  std::atan2(longest->y2 - longest->y1, longest->x2 - longest->x1),
+                              kPi));
+  EXPECT_GT(bend, 3.0 * kPi / 180);
+  EXPECT_LT(bend, 12.0 * kPi / 180);
+}
