@@ -96,6 +96,8 @@ class Cmht {
   //    measurement covariance, so the estimate follows the detection as far as the
   //    prediction's uncertainty allows instead of stopping halfway;
   //  - the gate stays where it was set;
+  //  - a detection at exactly (0, 0) is a detection like any other (the default update takes
+  //    that position for no detection, so a person standing at the origin fades away);
   //  - the cost stays linear in detections plus tracks, also in a crowd packed inside each
   //    other's gates: a detection keeps only its 32 nearest gated tracks of the first 128
   //    it meets, and a group of detections and tracks joined by gates with more than 200

@@ -44,7 +44,8 @@ class Ctrack {
   // The same update with the detector's own noise, detection_variance m^2 per axis, as the
   // measurement covariance instead of the prediction's: the estimate then follows the
   // detection as far as the two uncertainties say rather than stopping halfway. The
-  // hypothesis scoring is that of the update above.
+  // hypothesis scoring is that of the update above. A Laser detection at exactly (0, 0) is
+  // a detection here, not the no-detection marker.
   void update_track(Spoint detection, Spose_cov track, detection_type type,
                     double detection_variance);
   // One update without a detection, from the track's prediction.

@@ -265,4 +265,24 @@ TEST(JointMode, UnconfirmedTracksEndAfterTheirAllowedMisses) {
   }
 }
 
+// A person at exactly (0, 0), standing there or walking through it, is tracked like anyone
+// else in the mode; the default update takes that position for no detection and fades the
+// track.
+TEST(JointMode, APersonAtTheOriginIsTracked) {
+  for (const double speed : {0.0, 1.0}) {
+    Cmht mht = tracker(true);
+    for (int scan = 0; scan < 7; ++scan) {
+      const double t = 0.1 * scan, x = speed * (t - 0.3);
+      std::vector<Sdetection> batch = {at(x, 0.0, t)};
+      mht.mht_update(batch, t);
+      if (scan == 0) continue;
+      const Strack* person = reported(mht, 1);
+      ASSERT_NE(person, nullptr) << speed << " at scan " << scan;
+      EXPECT_NEAR(person->x, x, 0.05) << speed << " at scan " << scan;
+      EXPECT_NEAR(person->y, 0.0, 0.05) << speed << " at scan " << scan;
+    }
+    EXPECT_EQ(mht.get_number_of_tracks(), 1U) << speed;
+  }
+}
+
 }  // namespace

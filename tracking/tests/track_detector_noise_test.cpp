@@ -55,4 +55,22 @@ TEST(TrackDetectorNoise, OutsideTheGateTheScanCountsAsMissed) {
   EXPECT_DOUBLE_EQ(track.get_probability(), born * 0.95);
 }
 
+// The default update takes a detection at exactly (0, 0) for no detection; this one, fed
+// only real detections by the manager, fuses it like any other.
+TEST(TrackDetectorNoise, ADetectionAtTheOriginIsADetection) {
+  Ctrack track(1);
+  track.set_laser_distance(100.0);
+  track.ini_track(Spoint(0.0, 0.0, 0.0), Ctrack::Laser);
+  const Spose_cov predicted(0.02, -0.01, 0.0, 0.0, 0.0, 0.0, 0.3, 0.2, 0.05);
+  const double born = track.get_probability();
+  track.set_laser_distance(0.1);
+  track.update_track(Spoint(0.0, 0.0, 0.0), predicted, Ctrack::Laser, 0.01);
+  EXPECT_TRUE(track.have_detection_laser());
+  EXPECT_GT(track.get_probability(), born);
+  const Spose_cov estimate = track.get_kalman_update();
+  EXPECT_NEAR(estimate.x, 0.0, 0.002);
+  EXPECT_NEAR(estimate.y, 0.0, 0.002);
+  EXPECT_LT(estimate.cov_xx, 0.01);
+}
+
 }  // namespace
