@@ -643,18 +643,20 @@ void Cscan_walls::run() {
             [](const Swall_segment& a, const Swall_segment& b) { return a.first < b.first; });
 
   // Refits wall s on the returns of [first, last] within inlier_distance of `line`.
+  // False (and s unchanged) when too few returns are left or the fit degenerates.
   auto refit_wall = [&](Swall_segment& s, const Line& line, std::size_t first, std::size_t last) {
     inliers.clear();
     for (std::size_t k = first; k <= last; ++k)
       if (line.distance(pts[k]) <= p.inlier_distance) inliers.push_back(pts[k]);
-    if (inliers.size() < static_cast<std::size_t>(p.min_points)) return;
+    if (inliers.size() < static_cast<std::size_t>(p.min_points)) return false;
     const Frame frame(line.px, line.py, line.dx, line.dy, inliers.begin(), inliers.end());
     in_frame.clear();
     for (const Cpoint& q : inliers) in_frame.push_back(frame.to(q));
     Line refit;
     double mse = 0.0;
-    if (!fit_one_line(fitter_, frame, in_frame, refit, mse)) return;
+    if (!fit_one_line(fitter_, frame, in_frame, refit, mse)) return false;
     describe_wall(s, refit, first, last, inliers.size(), mse);
+    return true;
   };
   // A return held back for a shorter piece's wall that the wall then left out is taken by
   // no wall; where it lies on a neighbouring wall's line without a jump (and not nearer the
@@ -675,6 +677,22 @@ void Cscan_walls::run() {
            !(w + 1 < result_.segments.size() && nearer_other(last + 1, w + 1)))
       claimed_[++last] = 1;
     if (first != s.first || last != s.last) refit_wall(s, line, first, last);
+  }
+  // Neighbouring walls of one surface that bend apart by less than merge_angle, and whose
+  // joint line holds every return of both within inlier_distance, are one wall by the
+  // inlier rule: growth split them where a piece's chord was tilted by a noisy end return.
+  for (std::size_t w = 0; w + 1 < result_.segments.size();) {
+    Swall_segment& a = result_.segments[w];
+    const Swall_segment& b = result_.segments[w + 1];
+    bool one = b.first == a.last + 1 && joins(a.last, b.first) &&
+               line_angle(segment_line(a), segment_line(b)) < p.merge_angle;
+    const Line both = principal_line(sums_, a.first, b.last + 1);
+    for (std::size_t k = a.first; one && k <= b.last; ++k)
+      one = both.distance(pts[k]) <= p.inlier_distance;
+    if (one && refit_wall(a, both, a.first, b.last))
+      result_.segments.erase(result_.segments.begin() + static_cast<std::ptrdiff_t>(w + 1));
+    else
+      ++w;
   }
   // Where two walls meet at a corner, the returns at its apex go to the nearer line: the
   // longer wall, grown first, takes them from a short neighbour otherwise.

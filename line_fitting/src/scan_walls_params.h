@@ -22,7 +22,9 @@ struct Sscan_walls_params {
   double inlier_distance = 0.04;
   // Neighbouring pieces not cut by a jump are merged when their directions differ by less
   // than this (radians) and the line through both bends from them by no more than
-  // split_distance or keeps nine in ten of their returns within inlier_distance.
+  // split_distance or keeps nine in ten of their returns within inlier_distance; fitted
+  // neighbouring walls this close in direction are one wall when the line through both holds
+  // every return of both within inlier_distance.
   double merge_angle = 0.1745329251994330;  // 10 degrees
   // A wall needs at least this many inliers and this length (m).
   int min_points = 5;

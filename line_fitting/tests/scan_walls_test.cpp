@@ -397,3 +397,30 @@ TEST(ScanWalls, ShallowBendReturnsOnTheLongerWallsLine) {
   EXPECT_GT(bend, 3.0 * kPi / 180);
   EXPECT_LT(bend, 12.0 * kPi / 180);
 }
+
+// A straight wall of a real scan (MIT CSAIL, 0.5 degree beams) seen at a grazing angle,
+// its far end noisy: the split first cut its first eight returns off as a wall 1.4 degrees
+// apart. The line through both holds every return within inlier_distance, so it is one
+// wall, from the excerpt's return 14 to 131.
+TEST(ScanWalls, NeighboursOnOneLineAreOneWall) {
+  const std::vector<double> ranges = {
+      2.79, 2.77, 3.04, 3.02, 3.28, 3.28, 3.57, 3.55, 4.03, 4.00, 4.59, 4.54, 5.38, 5.36, 5.35,
+      5.38, 5.25, 5.27, 5.15, 5.17, 5.05, 5.07, 4.93, 4.95, 4.84, 4.86, 4.76, 4.77, 4.68, 4.69,
+      4.60, 4.62, 4.52, 4.54, 4.46, 4.47, 4.41, 4.42, 4.34, 4.36, 4.28, 4.29, 4.23, 4.24, 4.17,
+      4.19, 4.11, 4.13, 4.07, 4.08, 4.01, 4.04, 3.99, 3.99, 3.94, 3.96, 3.90, 3.92, 3.87, 3.88,
+      3.83, 3.84, 3.79, 3.81, 3.76, 3.77, 3.71, 3.74, 3.68, 3.69, 3.66, 3.67, 3.64, 3.64, 3.61,
+      3.62, 3.60, 3.61, 3.58, 3.59, 3.56, 3.57, 3.54, 3.55, 3.52, 3.53, 3.51, 3.52, 3.49, 3.50,
+      3.48, 3.49, 3.47, 3.48, 3.46, 3.46, 3.46, 3.45, 3.44, 3.45, 3.43, 3.44, 3.42, 3.43, 3.41,
+      3.43, 3.40, 3.42, 3.40, 3.41, 3.40, 3.41, 3.39, 3.41, 3.39, 3.41, 3.39, 3.41, 3.40, 3.41,
+      3.40, 3.41, 3.40, 3.41, 3.40, 3.42, 3.41, 3.42, 3.41, 3.43, 3.41, 3.43, 3.26, 3.22, 3.14,
+      3.15, 3.14, 3.15, 3.14, 3.15, 3.16};
+  constexpr double kStep = 0.008727;  // rad
+  const double angle_min = -1.570796 + 125 * kStep;
+  Cscan_walls front;
+  const Sscan_walls& found = front.extract(ranges, angle_min, kStep, 80.0);
+  const auto wall = std::find_if(found.segments.begin(), found.segments.end(),
+                                 [](const Swall_segment& s) { return s.last >= 100; });
+  ASSERT_NE(wall, found.segments.end());
+  EXPECT_EQ(wall->first, 14u);
+  EXPECT_EQ(wall->last, 131u);
+}
