@@ -187,6 +187,7 @@ Cmht::Cmht()
       max_unconfirmed_misses_(kDefaultMaxUnconfirmedMisses),
       coast_gate_growth_(0.0),
       confirmed_gate_scale_(1.0),
+      min_coast_report_detections_(0),
       joint_likelihood_cost_(false),
       console_output_(true),
       parameters_for_new_tracks_(false),
@@ -244,6 +245,15 @@ void Cmht::set_confirmed_gate_scale(double scale) {
 int& Cmht::misses(std::size_t id) {
   if (id >= misses_.size()) misses_.resize(id + 1, 0);
   return misses_[id];
+}
+
+void Cmht::set_min_coast_report_detections(int detections) {
+  if (detections >= 0) min_coast_report_detections_ = detections;
+}
+
+int& Cmht::detections(std::size_t id) {
+  if (id >= detections_.size()) detections_.resize(id + 1, 0);
+  return detections_[id];
 }
 
 void Cmht::set_threshold_distance(double threshold_distance) {
@@ -523,6 +533,8 @@ void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
     const auto type = static_cast<Ctrack::detection_type>(obs[i].type);
     if (joint_association_) {
       track.update_track(obs[i].returnSpoint(), entry.predicted, type, detection_variance_);
+      int& count = detections(flag_index(track));
+      if (count < std::numeric_limits<int>::max()) ++count;
     } else {
       track.update_track(obs[i].returnSpoint(), entry.predicted, type);
     }
@@ -583,6 +595,7 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
     track.set_laser_distance(kNoDetectionDistance);
     track.ini_track(obs[i].returnSpoint(), static_cast<Ctrack::detection_type>(obs[i].type));
     misses(flag_index(track)) = 0;
+    if (joint_association_) detections(flag_index(track)) = 1;
   }
 }
 
@@ -608,7 +621,13 @@ void Cmht::mht_confirm_tracks_by_bool() {
     if (!track.get_track_confirmed()) continue;
     // Held back, not removed: a track coasting through a few missed scans keeps its id for
     // when its person is detected again, but its guess is not reported as a person.
-    if (joint_association_ && misses(flag_index(track)) > max_reported_misses_) continue;
+    if (joint_association_) {
+      const int missed = misses(flag_index(track));
+      if (missed > max_reported_misses_) continue;
+      // A track confirmed on little evidence is as likely clutter as a person: its guess
+      // while unseen is not reported.
+      if (missed > 0 && detections(flag_index(track)) < min_coast_report_detections_) continue;
+    }
     const Spose_cov estimate = track.get_kalman_update();
     exit_params_mht_.emplace_back(estimate.x, estimate.y, 0.0, 0.0, 0.0, 0.0, estimate.cov_xx,
                                   estimate.cov_yy, estimate.cov_xy, track.get_idTracker(),

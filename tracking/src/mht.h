@@ -134,6 +134,12 @@ class Cmht {
   // that are not finite and at least 1 are ignored.
   void set_confirmed_gate_scale(double scale);
   double get_confirmed_gate_scale() const { return confirmed_gate_scale_; }
+  // In the joint mode a coasting confirmed track is reported (within max_reported_misses)
+  // only once it has been detected at least this many times, its birth included (default 0:
+  // off). A clutter track confirmed at its second detection then coasts unreported, while a
+  // person seen a few times is still bridged over a missed scan. Negative values are ignored.
+  void set_min_coast_report_detections(int detections);
+  int get_min_coast_report_detections() const { return min_coast_report_detections_; }
   // Off (the default), the joint assignment minimises the total distance. On, it minimises
   // the total of d^2 + ln det S over the pairs, S the covariance the distance d is measured
   // under: the detections' negative log-likelihood, which keeps a track whose prediction
@@ -224,12 +230,16 @@ class Cmht {
   // Missed scans in a row of the track with this id, kept from update to update.
   int& misses(std::size_t id);
   std::vector<int> misses_;
+  // Detections of the track with this id, its birth included, counted in the joint mode.
+  int& detections(std::size_t id);
+  std::vector<int> detections_;
   bool joint_association_;
   double detection_variance_;  // m^2 per axis
   int max_reported_misses_;
   int max_unconfirmed_misses_;
   double coast_gate_growth_;
   double confirmed_gate_scale_;
+  int min_coast_report_detections_;
   bool joint_likelihood_cost_;
 
   bool console_output_;

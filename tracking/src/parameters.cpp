@@ -134,6 +134,9 @@ std::vector<Sparameter> make_table() {
           "joint mode: a confirmed track's distance is divided by this plus its coasting "
           "growth, so it reaches further than a new track",
           {}, "", {1.0, 1.05, 1.1, 1.15, 1.2, 1.3}),
+      row(STRIDER_MANAGER_ACCESS(min_coast_report_detections), "", whole(0.0, kMostMisses),
+          "joint mode: a coasting confirmed track is reported only once it has been detected at "
+          "least this many times, its birth included; 0: always"),
       row(STRIDER_MANAGER_ACCESS(joint_likelihood_cost), "", on_off(),
           "joint mode: 1 assigns by least total d^2 + ln det S (the detections' negative "
           "log-likelihood) instead of least total distance",

@@ -35,6 +35,7 @@ TEST(JointMode, IsOffByDefault) {
   EXPECT_EQ(mht.get_max_unconfirmed_misses(), 0);
   EXPECT_EQ(mht.get_coast_gate_growth(), 0.0);
   EXPECT_EQ(mht.get_confirmed_gate_scale(), 1.0);
+  EXPECT_EQ(mht.get_min_coast_report_detections(), 0);
   EXPECT_FALSE(mht.get_joint_likelihood_cost());
 }
 
@@ -45,12 +46,14 @@ TEST(JointMode, SettersIgnoreValuesOutsideTheirRange) {
   mht.set_max_unconfirmed_misses(-3);
   mht.set_coast_gate_growth(-0.5);
   mht.set_coast_gate_growth(std::nan(""));
+  mht.set_min_coast_report_detections(-2);
   for (const double bad : {0.99, -1.0, std::nan(""), HUGE_VAL}) mht.set_confirmed_gate_scale(bad);
   EXPECT_EQ(mht.get_detection_variance(), 0.0025);
   EXPECT_EQ(mht.get_max_reported_misses(), 1);
   EXPECT_EQ(mht.get_max_unconfirmed_misses(), 0);
   EXPECT_EQ(mht.get_coast_gate_growth(), 0.0);
   EXPECT_EQ(mht.get_confirmed_gate_scale(), 1.0);
+  EXPECT_EQ(mht.get_min_coast_report_detections(), 0);
 }
 
 // Two people walking side by side 0.6 m apart: each detection lies within both gates.
@@ -170,6 +173,33 @@ TEST(JointMode, CoastingTracksAreHeldBackThenReportedAgainUnderTheirIds) {
   EXPECT_FALSE(scan(false));
   EXPECT_TRUE(scan(true));  // seen again: the same id
   EXPECT_EQ(mht.get_number_of_tracks(), 1U);
+}
+
+// A track confirmed on two detections that then misses one is as likely clutter as a
+// person: with the evidence limit its coasting guess is held back, while a track seen more
+// often is still reported through the miss. Either is reported again, under its id, once seen.
+TEST(JointMode, CoastingIsReportedOnlyAfterEnoughDetections) {
+  const struct {
+    int limit, seen;
+    bool reported_coasting;
+  } cases[] = {{0, 2, true}, {3, 2, false}, {3, 3, true}, {4, 3, false}, {4, 6, true}};
+  for (const auto& c : cases) {
+    Cmht mht = tracker(true);
+    mht.set_threshold_no_deteccion(0.3);
+    mht.set_min_coast_report_detections(c.limit);
+    double t = 0.0;
+    const auto scan = [&](bool seen) {
+      std::vector<Sdetection> batch;
+      if (seen) batch.push_back(at(2.0, 2.0, t));
+      mht.mht_update(batch, t);
+      t += 0.2;
+      return reported(mht, 1) != nullptr;
+    };
+    for (int k = 0; k < c.seen; ++k) EXPECT_EQ(scan(true), k > 0) << c.limit << " " << k;
+    EXPECT_EQ(scan(false), c.reported_coasting) << c.limit << " " << c.seen;
+    EXPECT_TRUE(scan(true)) << c.limit << " " << c.seen;
+    EXPECT_EQ(mht.get_number_of_tracks(), 1U);
+  }
 }
 
 TEST(JointMode, CoastingTrackReachesFurtherWithGateGrowth) {
