@@ -153,6 +153,14 @@ bool fit_one_line(Ckinkfit& fitter, const Frame& frame, const std::vector<Cpoint
   return finite(line);
 }
 
+// The line from a to b; false when they coincide.
+bool chord_line(const Cpoint& a, const Cpoint& b, Line& chord) {
+  const double len = std::hypot(b.x - a.x, b.y - a.y);
+  if (!(len > 0.0) || !std::isfinite(len)) return false;
+  chord = {a.x, a.y, (b.x - a.x) / len, (b.y - a.y) / len};
+  return true;
+}
+
 Line segment_line(const Swall_segment& s) {
   const double n = std::hypot(s.x2 - s.x1, s.y2 - s.y1);
   return {s.x1, s.y1, (s.x2 - s.x1) / n, (s.y2 - s.y1) / n};
@@ -488,6 +496,13 @@ void Cscan_walls::run() {
     s.inliers = static_cast<int>(inlier_count);
     s.rms = std::sqrt(std::max(0.0, mse));
   };
+  // The returns of [first, last) within inlier_distance of `line`.
+  auto count_on = [&p](const Line& line, std::vector<Cpoint>::const_iterator first,
+                       std::vector<Cpoint>::const_iterator last) {
+    std::size_t on = 0;
+    for (auto it = first; it != last; ++it) on += line.distance(*it) <= p.inlier_distance;
+    return on;
+  };
   for (std::size_t next = 0; next < order_.size(); ++next) {
     const std::size_t q = order_[next];
     Piece piece = merged[q];
@@ -524,36 +539,59 @@ void Cscan_walls::run() {
     // Growth steps over up to max_missing_beams returns off the line (a noisy return, a chair
     // leg in front of the wall) when the line goes on after them without a jump.
     const std::size_t reach = static_cast<std::size_t>(p.max_missing_beams) + 1;
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (std::size_t step = 1; step <= reach && step <= lo; ++step) {
-        const std::size_t k = lo - step;
-        if (claimed_[k]) break;
-        if (takes(k, line) && joins(k, lo)) {
-          lo = k;
-          grew = true;
-          break;
+    for (bool chord_fitted = false;;) {
+      lo = piece.first;
+      hi = piece.last;
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t step = 1; step <= reach && step <= lo; ++step) {
+          const std::size_t k = lo - step;
+          if (claimed_[k]) break;
+          if (takes(k, line) && joins(k, lo)) {
+            lo = k;
+            grew = true;
+            break;
+          }
         }
       }
-    }
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (std::size_t k = hi; k < hi + reach && k < n; ++k) {
-        if (claimed_[k]) break;
-        if (takes(k, line) && joins(hi - 1, k)) {
-          hi = k + 1;
-          grew = true;
-          break;
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t k = hi; k < hi + reach && k < n; ++k) {
+          if (claimed_[k]) break;
+          if (takes(k, line) && joins(hi - 1, k)) {
+            hi = k + 1;
+            grew = true;
+            break;
+          }
         }
       }
-    }
-    inliers.clear();
-    inlier_index.clear();
-    for (std::size_t k = lo; k < hi; ++k) {
-      if (line.distance(pts[k]) <= p.inlier_distance) {
-        inliers.push_back(pts[k]);
-        inlier_index.push_back(k);
+      inliers.clear();
+      inlier_index.clear();
+      for (std::size_t k = lo; k < hi; ++k) {
+        if (line.distance(pts[k]) <= p.inlier_distance) {
+          inliers.push_back(pts[k]);
+          inlier_index.push_back(k);
+        }
       }
+      // One or two returns off a piece (a chair leg, a glancing return) are too few to split
+      // it but can skew its line off the rest: when the line then holds fewer returns than a
+      // wall needs, the piece is fitted again on the returns near its chord, which the split
+      // test has checked.
+      if (chord_fitted || inliers.size() >= static_cast<std::size_t>(p.min_points)) break;
+      chord_fitted = true;
+      Line chord;
+      if (!chord_line(pts[piece.first], pts[piece.last - 1], chord)) break;
+      in_frame.clear();
+      for (auto it = first; it != last; ++it)
+        if (chord.distance(*it) <= p.split_distance) in_frame.push_back(frame.to(*it));
+      Line refit;
+      double refit_mse = 0.0;
+      if (in_frame.size() < static_cast<std::size_t>(p.min_points) ||
+          !fit_one_line(fitter_, frame, in_frame, refit, refit_mse) ||
+          !(count_on(refit, first, last) > inliers.size()))
+        break;
+      line = refit;
+      mse = refit_mse;
     }
     // The wall is the longest run of inliers with no more than max_missing_beams returns
     // off the line between neighbours; what the piece holds beyond it is fitted on its own.

@@ -424,3 +424,20 @@ TEST(ScanWalls, NeighboursOnOneLineAreOneWall) {
   EXPECT_EQ(wall->first, 14u);
   EXPECT_EQ(wall->last, 131u);
 }
+
+// A wall of a real scan (Intel Research Lab, 1 degree beams) 10 m away, seven returns
+// 17 cm apart, with two returns 60 cm nearer just after it: two are too few to split the
+// contour, and the line fitted through all of them held only three returns, so the wall was
+// lost. Fitted on the returns near the contour's chord it is found, on its seven returns.
+TEST(ScanWalls, TwoReturnsOffAPieceDoNotLoseItsWall) {
+  const std::vector<double> ranges = {2.56,  2.6,  2.67,  10.64, 10.55, 9.71,  9.64, 9.59,
+                                      81.83, 8.82, 10.23, 10.18, 10.12, 10.04, 9.99, 9.95,
+                                      9.91,  9.28, 9.27,  9.79,  9.78,  7.35,  6.98, 6.97};
+  Cscan_walls front;
+  const Sscan_walls& found = front.extract(ranges, (101 - 90) * kPi / 180, kPi / 180, 80.0);
+  // The no-return at 81.83 m leaves out one point: the wall's returns 10-16 are points 9-15.
+  const bool wall =
+      std::any_of(found.segments.begin(), found.segments.end(),
+                  [](const Swall_segment& s) { return s.first == 9 && s.last == 15; });
+  EXPECT_TRUE(wall);
+}
