@@ -1,14 +1,11 @@
 #include <augur/prediction_bhmip.h>
 
-#include <Eigen/Dense>
+#include "motion_step.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-using Vec4 = Eigen::Matrix<double, 4, 1>;
-using Mat4 = Eigen::Matrix<double, 4, 4, Eigen::RowMajor>;
 
 bool usable(const SdetectionObservation& o) {
   return std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.time_stamp);
@@ -19,21 +16,6 @@ constexpr std::size_t kIdsPerPerson = 64;
 constexpr std::size_t kMinIdArray = 1024;
 
 double sanitized_dt(double dt) { return (std::isfinite(dt) && dt > 0.0) ? dt : 0.0; }
-
-// Constant-velocity transition and white-acceleration process noise over dt.
-void motion(double dt, double q, Mat4& F, Mat4& Q) {
-  F.setIdentity();
-  F(0, 2) = dt;
-  F(1, 3) = dt;
-  const double dt2 = dt * dt;
-  const double q11 = q * dt2 * dt / 3.0;
-  const double q12 = q * dt2 / 2.0;
-  const double q22 = q * dt;
-  Q.setZero();
-  Q(0, 0) = Q(1, 1) = q11;
-  Q(0, 2) = Q(2, 0) = Q(1, 3) = Q(3, 1) = q12;
-  Q(2, 2) = Q(3, 3) = q22;
-}
 
 // Pulls the speed of (vx, vy) toward the model's walking speed, keeping the heading.
 void relax_speed(double dt, const Smotion_model& model, double& vx, double& vy) {
@@ -52,53 +34,53 @@ void relax_speed(double dt, const Smotion_model& model, double& vx, double& vy) 
 
 Cperson_bhmip::Cperson_bhmip(const SdetectionObservation& first, const Smotion_model& model)
     : state_{first.x, first.y, 0.0, 0.0}, cov_{}, time_stamp_(first.time_stamp), model_(model) {
-  Eigen::Map<Mat4> P(cov_.data());
-  P.setZero();
-  P(0, 0) = P(1, 1) = model_.observation_var;
-  P(2, 2) = P(3, 3) = model_.initial_speed_var;
+  cov_[0] = cov_[5] = model_.observation_var;
+  cov_[10] = cov_[15] = model_.initial_speed_var;
+}
+
+void Cperson_bhmip::predict(double dt) {
+  if (predicted_valid_ && predicted_dt_ == dt) return;
+  predicted_state_ = motion_step::predicted_state(state_, dt);
+  predicted_cov_ = motion_step::predicted_covariance(cov_, dt, model_.accel_noise);
+  predicted_dt_ = dt;
+  predicted_valid_ = true;
+  pose_valid_ = false;
 }
 
 Spose_cov Cperson_bhmip::pose_cov_propagation(double dt) {
   dt = sanitized_dt(dt);
-  if (cache_valid_ && cache_dt_ == dt) return cache_pose_;
+  predict(dt);
+  if (!pose_valid_) {
+    const std::array<double, 4>& s = predicted_state_;
+    const double speed = std::hypot(s[2], s[3]);
+    const double heading = speed > 0.0 ? std::atan2(s[3], s[2]) : 0.0;
+    pose_ = Spose_cov(s[0], s[1], time_stamp_ + dt, heading, speed, 0.0, predicted_cov_[0],
+                      predicted_cov_[5], predicted_cov_[1]);
+    pose_valid_ = true;
+  }
+  return pose_;
+}
 
-  Mat4 F, Q;
-  motion(dt, model_.accel_noise, F, Q);
-  const Vec4 s = F * Eigen::Map<const Vec4>(state_.data());
-  const Mat4 P = F * Eigen::Map<const Mat4>(cov_.data()) * F.transpose() + Q;
-
-  const double speed = std::hypot(s(2), s(3));
-  const double heading = speed > 0.0 ? std::atan2(s(3), s(2)) : 0.0;
-  cache_pose_ =
-      Spose_cov(s(0), s(1), time_stamp_ + dt, heading, speed, 0.0, P(0, 0), P(1, 1), P(0, 1));
-  cache_dt_ = dt;
-  cache_valid_ = true;
-  return cache_pose_;
+Spose_cov Cperson_bhmip::position_propagation(double dt) {
+  dt = sanitized_dt(dt);
+  predict(dt);
+  return Spose_cov(predicted_state_[0], predicted_state_[1], time_stamp_ + dt, 0.0, 0.0, 0.0,
+                   predicted_cov_[0], predicted_cov_[5], predicted_cov_[1]);
 }
 
 void Cperson_bhmip::observe(const SdetectionObservation& obs) {
-  const double dt = sanitized_dt(obs.time_stamp - time_stamp_);
-  Mat4 F, Q;
-  motion(dt, model_.accel_noise, F, Q);
-  Eigen::Map<Vec4> s(state_.data());
-  Eigen::Map<Mat4> P(cov_.data());
-  const Vec4 sp = F * s;
-  const Mat4 Pp = F * P * F.transpose() + Q;
+  predict(sanitized_dt(obs.time_stamp - time_stamp_));
+  // Position-only measurement, Joseph form: the covariance stays symmetric and positive
+  // semi-definite.
+  const double r = model_.observation_var;
+  const motion_step::Gain K = motion_step::gain(predicted_cov_, r);
+  state_ = motion_step::updated_state(predicted_state_, K, obs.x, obs.y);
+  cov_ = motion_step::updated_covariance(predicted_cov_, K, r);
 
-  // Position-only measurement: H = [I 0].
-  const Eigen::Matrix2d S =
-      Pp.topLeftCorner<2, 2>() + model_.observation_var * Eigen::Matrix2d::Identity();
-  const Eigen::Matrix<double, 4, 2> K = Pp.leftCols<2>() * S.inverse();
-  const Eigen::Vector2d innovation(obs.x - sp(0), obs.y - sp(1));
-  s = sp + K * innovation;
-  Mat4 I_KH = Mat4::Identity();
-  I_KH.leftCols<2>() -= K;
-  // Joseph form keeps the covariance symmetric and positive semi-definite.
-  P = I_KH * Pp * I_KH.transpose() + model_.observation_var * K * K.transpose();
-
-  relax_speed(dt, model_, s(2), s(3));
+  relax_speed(predicted_dt_, model_, state_[2], state_[3]);
   time_stamp_ = obs.time_stamp;
-  cache_valid_ = false;
+  predicted_valid_ = false;
+  pose_valid_ = false;
 }
 
 void Cprediction_bhmip::update_scene(std::vector<SdetectionObservation>& observations) {

@@ -140,12 +140,10 @@ std::size_t live_id_span(std::list<Ctrack>& tracks) {
   return span;
 }
 
-// The scene's prediction of a track's person at the scan, if the scene knows it.
+// The scene's prediction of a track's person at the scan, if the scene knows it: the
+// position and covariance of its pose_cov_propagation, the only parts gating reads.
 bool propagated_pose(Cprediction_bhmip& scene, Ctrack& track, double dt, Spose_cov& pose) {
-  Cperson_abstract* person = nullptr;
-  if (!scene.find_person(static_cast<unsigned int>(track.get_idTracker()), &person)) return false;
-  pose = person->pose_cov_propagation(dt);
-  return true;
+  return scene.predict_position(static_cast<unsigned int>(track.get_idTracker()), dt, pose);
 }
 
 // The candidate count at which a detection updates nothing: two or more.

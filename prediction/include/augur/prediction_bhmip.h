@@ -39,6 +39,10 @@ class Cperson_bhmip : public Cperson_abstract {
   Cperson_bhmip(const SdetectionObservation& first, const Smotion_model& model);
 
   Spose_cov pose_cov_propagation(double dt) override;
+  // The position and its covariance of pose_cov_propagation(dt), bit for bit, with heading,
+  // speed and turn rate 0: the heading's atan2 and the speed's hypot are most of what a
+  // prediction costs, and a tracker gating positions reads neither.
+  Spose_cov position_propagation(double dt);
 
   // Fuses one observed position taken at time_stamp.
   void observe(const SdetectionObservation& obs);
@@ -52,11 +56,18 @@ class Cperson_bhmip : public Cperson_abstract {
   double time_stamp_;
   Smotion_model model_;
 
-  // Last propagation, reused while the person is unchanged: the tracker asks for the
-  // same dt once per detection of a scan.
-  bool cache_valid_ = false;
-  double cache_dt_ = 0.0;
-  Spose_cov cache_pose_;
+  // The prediction over predicted_dt_, kept until the next observation: a tracker asks for
+  // it once per scan, and the observation of that scan starts from the same prediction.
+  bool predicted_valid_ = false;
+  double predicted_dt_ = 0.0;
+  std::array<double, 4> predicted_state_{};
+  std::array<double, 16> predicted_cov_{};
+  // pose_cov_propagation's pose of that prediction, once asked for.
+  bool pose_valid_ = false;
+  Spose_cov pose_;
+
+  // Brings the prediction to dt (sanitized), computing it only if it is not that one.
+  void predict(double dt);
 };
 
 class Cprediction_bhmip : public Cscene_abstract {
@@ -71,20 +82,20 @@ class Cprediction_bhmip : public Cscene_abstract {
   Cprediction_bhmip& operator=(Cprediction_bhmip&&) = default;
 
   void update_scene(std::vector<SdetectionObservation>& observations) override;
-  // Final and inline: a tracker asks once per detection and track, so on a scene it holds
-  // by value this is an array lookup, with the map only for ids beyond the array.
+  // Final and inline: a tracker asks once per track and scan, so on a scene it holds by
+  // value this is an array lookup, with the map only for ids beyond the array.
   bool find_person(unsigned int id, Cperson_abstract** person) final {
-    Cperson_bhmip* found = nullptr;
-    if (id < by_id_.size()) {
-      found = by_id_[id];
-    } else if (id > max_id_) {
-      return false;
-    } else {
-      auto it = persons_.find(id);
-      if (it != persons_.end()) found = &it->second;
-    }
+    Cperson_bhmip* found = find(id);
     if (found == nullptr) return false;
     *person = found;
+    return true;
+  }
+  // The person's position_propagation(dt) into pose; false, and pose untouched, for an id
+  // the scene does not know.
+  bool predict_position(unsigned int id, double dt, Spose_cov& pose) {
+    Cperson_bhmip* found = find(id);
+    if (found == nullptr) return false;
+    pose = found->position_propagation(dt);
     return true;
   }
 
@@ -104,4 +115,10 @@ class Cprediction_bhmip : public Cscene_abstract {
   unsigned int max_id_ = 0;
 
   void rebuild_index();
+  Cperson_bhmip* find(unsigned int id) {
+    if (id < by_id_.size()) return by_id_[id];
+    if (id > max_id_) return nullptr;
+    auto it = persons_.find(id);
+    return it == persons_.end() ? nullptr : &it->second;
+  }
 };
