@@ -51,9 +51,9 @@ inline Matrix4 predicted_covariance(const Matrix4& P, double dt, double q) {
     A[12 + j] = (0.0 * p0 + 0.0 * p1) + (0.0 * p2 + p3);
   }
   const Snoise n = process_noise(dt, q);
-  const double Q[16] = {n.position, 0.0,        n.cross,    0.0,        //
-                        0.0,        n.position, 0.0,        n.cross,    //
-                        n.cross,    0.0,        n.velocity, 0.0,        //
+  const double Q[16] = {n.position, 0.0,        n.cross,    0.0,      //
+                        0.0,        n.position, 0.0,        n.cross,  //
+                        n.cross,    0.0,        n.velocity, 0.0,      //
                         0.0,        n.cross,    0.0,        n.velocity};
   Matrix4 Pp;
   for (int i = 0; i < 4; ++i) {
