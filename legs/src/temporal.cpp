@@ -17,6 +17,50 @@ std::uint64_t cell_key(std::int64_t i, std::int64_t j) {
   return (static_cast<std::uint64_t>(i) << 32) ^ static_cast<std::uint32_t>(j);
 }
 
+// The chained poses are a close guess for the earlier scan: half the iterations, starting
+// narrower, refine it.
+Matching_params reference_matching(Matching_params m) {
+  m.iterations = std::max(2, m.iterations / 2);
+  m.start_distance = std::min(m.start_distance, 0.25);
+  return m;
+}
+
+// Points on a grid of cells as wide as the search radius: a point's neighbours within it
+// lie in its own cell or the eight around.
+class Point_grid {
+ public:
+  Point_grid(const std::vector<Point>& points, double radius) : radius_(radius) {
+    cells_.reserve(points.size());
+    for (const Point& p : points)
+      cells_[cell_key(cell_of(p.x, radius_), cell_of(p.y, radius_))].push_back(p);
+  }
+  bool has_point_near(const Point& q) const {
+    const std::int64_t ci = cell_of(q.x, radius_), cj = cell_of(q.y, radius_);
+    for (std::int64_t di = -1; di <= 1; ++di)
+      for (std::int64_t dj = -1; dj <= 1; ++dj) {
+        const auto found = cells_.find(cell_key(ci + di, cj + dj));
+        if (found == cells_.end()) continue;
+        for (const Point& p : found->second)
+          if (std::hypot(p.x - q.x, p.y - q.y) <= radius_) return true;
+      }
+    return false;
+  }
+
+ private:
+  double radius_;
+  std::unordered_map<std::uint64_t, std::vector<Point>> cells_;
+};
+
+// Share of the cluster's returns, moved by `to_then`, that have a return of `then` near.
+double share_still(const Cluster& cluster, const Pose2& to_then, const Point_grid& then) {
+  std::size_t still = 0;
+  for (const Point& p : cluster.points)
+    if (then.has_point_near(to_then.apply(p))) ++still;
+  return cluster.points.empty()
+             ? 0.0
+             : static_cast<double>(still) / static_cast<double>(cluster.points.size());
+}
+
 }  // namespace
 
 Temporal_filter::Temporal_filter(const Temporal_params& params) : params_(params) {
@@ -34,6 +78,28 @@ void Temporal_filter::reset() {
   previous_points_.clear();
   previous_centres_.clear();
   previous_scores_.clear();
+  past_.clear();
+}
+
+std::vector<bool> Temporal_filter::still_since_reference(
+    const std::vector<const Cluster*>& candidates, const std::vector<Point>& points, double t) {
+  std::vector<bool> still(candidates.size(), false);
+  if (!(params_.reference_age > 0) || candidates.empty() || previous_points_.empty()) return still;
+  // The latest scan at least reference_age old.
+  const Past_scan* reference = nullptr;
+  for (const Past_scan& p : past_)
+    if (t - p.time >= params_.reference_age) reference = &p;
+  if (!reference) return still;
+  // Matched directly: the chained poses drift by more than the tolerance within a second.
+  const Pose2 to_reference =
+      match_scans(reference->points, points, reference->pose.inverse().compose(pose_),
+                  reference_matching(params_.matching));
+  const Point_grid previous(previous_points_, params_.reference_tolerance);
+  const Point_grid then(reference->points, params_.reference_tolerance);
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    still[i] = share_still(*candidates[i], last_motion_, previous) >= params_.static_fraction &&
+               share_still(*candidates[i], to_reference, then) >= params_.static_fraction;
+  return still;
 }
 
 std::uint64_t Temporal_filter::key(const Point& world) const {
@@ -106,8 +172,9 @@ std::vector<double> Temporal_filter::update(const Laser_scan& scan,
   }
   previous_centres_ = world;
   previous_scores_ = smoothed;
+  const std::vector<bool> still = still_since_reference(candidates, points, t);
   for (std::size_t i = 0; i < candidates.size(); ++i)
-    if (is_background(*candidates[i], t)) smoothed[i] = 0.0;
+    if (still[i] || is_background(*candidates[i], t)) smoothed[i] = 0.0;
 
   ++scan_count_;
   for (const Point& p : points) {
@@ -120,6 +187,11 @@ std::vector<double> Temporal_filter::update(const Laser_scan& scan,
   if (++scans_since_pruning_ >= kPruneEvery) {
     forget_old_cells(t);
     scans_since_pruning_ = 0;
+  }
+  if (params_.reference_age > 0) {
+    past_.push_back({t, pose_, points});
+    // One scan older than the reference age is all that is ever looked up.
+    while (past_.size() > 1 && t - past_[1].time >= params_.reference_age) past_.pop_front();
   }
   previous_points_ = points;
   previous_time_ = scan.time;

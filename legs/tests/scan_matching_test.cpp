@@ -41,7 +41,7 @@ TEST(ScanMatching, RecoversTheSensorsMotionBetweenScans) {
     const Pose2 next = start.compose(c.motion);
     const Pose2 found = match_scans(room(start, 0.0),
                                     room(next, c.motion.x == 0 && c.motion.theta == 0 ? 0.0 : 0.5));
-    // Point-to-point matching of walls slides along them a little: it must recover most
+    // Samples that never coincide leave a little error along the walls: it must recover most
     // of the motion (a wrong sign or axis would double it), and stand still exactly.
     const double shift = std::hypot(found.x - c.motion.x, found.y - c.motion.y);
     const double turn = std::fabs(found.theta - c.motion.theta);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace legs {
 namespace {
 
@@ -43,32 +45,51 @@ std::pair<double, double> step(Temporal_filter& filter, const Laser_scan& s) {
 }
 
 TEST(Temporal, StillObjectsBecomeBackgroundWalkingLegsDoNot) {
-  const Temporal_params params;
-  Temporal_filter filter(params);
-  const int scans = 25;  // 2.5 s: past the static time
-  for (int k = 0; k < scans; ++k) {
-    const auto [post, walker] = step(filter, scene(k));
-    ASSERT_GE(post, 0) << k;
-    ASSERT_GE(walker, 0) << k;
-    // A new candidate starts from "not a leg": one scan is not enough to reach 1.
-    if (k == 0) {
-      EXPECT_DOUBLE_EQ(walker, params.new_score_weight);
+  // Either check alone catches the post: the background cells after the static time, the
+  // comparison with an earlier scan after the reference age.
+  struct Case {
+    double static_time;
+    double reference_age;
+    const char* what;
+  };
+  const Temporal_params defaults;
+  const Case cases[] = {
+      {defaults.static_time, defaults.reference_age, "both"},
+      {100.0, defaults.reference_age, "earlier scan only"},
+      {defaults.static_time, 0.0, "background cells only"},
+  };
+  for (const Case& c : cases) {
+    Temporal_params params;
+    params.static_time = c.static_time;
+    params.reference_age = c.reference_age;
+    const double caught_after =
+        c.reference_age > 0 ? std::min(c.static_time, c.reference_age) : c.static_time;
+    Temporal_filter filter(params);
+    const int scans = 25;  // 2.5 s: past the static time
+    for (int k = 0; k < scans; ++k) {
+      const auto [post, walker] = step(filter, scene(k));
+      ASSERT_GE(post, 0) << c.what << k;
+      ASSERT_GE(walker, 0) << c.what << k;
+      // A new candidate starts from "not a leg": one scan is not enough to reach 1.
+      if (k == 0) {
+        EXPECT_DOUBLE_EQ(walker, params.new_score_weight) << c.what;
+      }
+      if (k >= 3) {
+        EXPECT_GT(walker, 0.9) << c.what << k;
+      }
+      const double seen = kPeriod * k;
+      if (seen < caught_after) {
+        EXPECT_GT(post, 0.5) << c.what << k;
+      }
+      if (seen > caught_after + kPeriod) {
+        EXPECT_EQ(post, 0.0) << c.what << k;
+      }
     }
-    if (k >= 3) {
-      EXPECT_GT(walker, 0.9) << k;
-    }
-    const double seen = kPeriod * k;
-    if (seen < params.static_time) {
-      EXPECT_GT(post, 0.5) << k;
-    }
-    if (seen > params.static_time + kPeriod) {
-      EXPECT_EQ(post, 0.0) << k;
-    }
+    // After a gap the history is gone: the post is a fresh candidate again.
+    Laser_scan later = scene(scans);
+    later.time += 10.0;
+    EXPECT_DOUBLE_EQ(step(filter, later).first, params.new_score_weight) << c.what;
   }
-  // After a gap the history is gone: the post is a fresh candidate again.
-  Laser_scan later = scene(scans);
-  later.time += 10.0;
-  EXPECT_DOUBLE_EQ(step(filter, later).first, params.new_score_weight);
 }
 
 TEST(Temporal, ThePathOfSomeoneWalkingToAndFroIsNotBackground) {

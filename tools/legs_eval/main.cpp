@@ -25,6 +25,8 @@ const char* const kUsage =
     "  --data DIR         the bags (default: the source tree's data/legs)\n"
     "  --threshold T      minimum leg score (default 0.5)\n"
     "  --static-time S    seconds after which a still return is background (default 1)\n"
+    "  --reference-age S  age of the earlier scan a still candidate is compared with\n"
+    "                     (default 0.8; 0: off)\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n";
 
 struct Options {
@@ -46,6 +48,8 @@ Options parse(int argc, char** argv) {
       o.detector.pairing.lone_min_score = args.number_of(arg);
     else if (arg == "--static-time")
       o.detector.temporal.static_time = args.number_of(arg);
+    else if (arg == "--reference-age")
+      o.detector.temporal.reference_age = args.number_of(arg);
     else if (arg == "-h" || arg == "--help")
       throw Usage_error("");
     else

@@ -1,6 +1,7 @@
 #pragma once
 // How far the sensor moved between two scans: the rigid motion that lays the current scan's
-// returns onto the previous scan's (iterative closest points, in the plane). Lets the
+// returns onto the previous scan's (iterative closest points, in the plane, each pair
+// measured across the reference's local surface). Lets the
 // temporal stage keep its background in a fixed frame when the sensor moves.
 
 #include <legs/scan.h>
@@ -26,6 +27,7 @@ struct Matching_params {
   double end_distance = 0.08;   // m: at the last (the pairs of moving people drop out)
   double cell_size = 0.25;      // m: the lookup grid of the reference points
   int min_pairs = 20;           // fewer pairs: the motion is unknown, the guess is kept
+  double normal_reach = 0.2;    // m: neighbours farther apart give a point no surface
 };
 
 // The points of a scan's returns in its own frame.

@@ -4,6 +4,10 @@
 //   furniture) are not legs, however leg-like their shape; a leg never rests that long.
 //   The background is kept in a fixed frame: consecutive scans are matched to follow the
 //   sensor's own motion (scan_matching.h), so it works on a moving robot too;
+// - still objects the background has not caught yet (it follows the sensor by chaining
+//   scan matches, which drift): a candidate whose returns were already there in the
+//   previous scan and in the scan about reference_age before, matched directly to the
+//   current one, is not a leg. A walking leg rests on the floor for less than that;
 // - the score history: a leg's score is smoothed over the scans in which a candidate was
 //   seen near the same place, so a single leg-like flicker does not become a leg.
 // A scan whose time does not follow the previous one (a gap or a step back) starts afresh.
@@ -14,6 +18,7 @@
 #include <legs/segmentation.h>
 
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +36,9 @@ struct Temporal_params {
   double new_score_weight = 0.6;      // weight of the current score in the smoothed one
   double max_scan_gap = 1.0;          // s: longer gaps start afresh
   bool follow_motion = true;          // match consecutive scans; false: the sensor stays put
+  // s: age of the earlier scan the candidates are compared with; 0 turns the check off.
+  double reference_age = 0.8;
+  double reference_tolerance = 0.05;  // m: a return this close to one of then is still there
   Matching_params matching;
 };
 
@@ -57,6 +65,10 @@ class Temporal_filter {
   };
   std::uint64_t key(const Point& world) const;
   bool is_background(const Cluster& cluster, double t) const;
+  // The candidates whose returns were there in the previous scan and in the reference
+  // scan too.
+  std::vector<bool> still_since_reference(const std::vector<const Cluster*>& candidates,
+                                          const std::vector<Point>& points, double t);
   void forget_old_cells(double t);
 
   Temporal_params params_;
@@ -71,6 +83,12 @@ class Temporal_filter {
   std::vector<Point> previous_points_;
   std::vector<Point> previous_centres_;  // fixed frame
   std::vector<double> previous_scores_;
+  struct Past_scan {
+    double time = 0.0;  // relative to origin_
+    Pose2 pose;
+    std::vector<Point> points;  // own frame
+  };
+  std::deque<Past_scan> past_;  // the scans of the last reference_age and a bit, oldest first
 };
 
 }  // namespace legs
