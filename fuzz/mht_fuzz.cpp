@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         mht.set_joint_association(in.byte() & 1);
         break;
       case 19:
-        switch (in.byte() % 7) {
+        switch (in.byte() % 8) {
           case 0:
             mht.set_detection_variance(in.number(0.0025));
             break;
@@ -166,6 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
           case 5:
             mht.set_min_coast_report_detections(static_cast<int32_t>(in.u32()));
+            break;
+          case 6:
+            mht.set_birth_speed_limit(in.number(1.5));
             break;
           default:
             mht.set_joint_likelihood_cost(in.byte() & 1);

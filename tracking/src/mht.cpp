@@ -87,6 +87,12 @@ constexpr std::size_t kMaxJointMeetings = 4 * kMaxJointCandidates;
 constexpr int kDefaultMaxReportedMisses = 1;
 constexpr int kDefaultMaxUnconfirmedMisses = 0;
 
+// The birth speed limit's allowance for noise, in standard deviations of the difference of
+// two detections; and the detections from which a track with an implausible start is
+// reported after all.
+constexpr double kNoiseSpread = 2.0;
+constexpr int kDetectionsPastImplausibleStart = 3;
+
 // Distance beyond any gate, for births and updates without a detection.
 constexpr double kNoDetectionDistance = 100.0;
 
@@ -186,6 +192,7 @@ Cmht::Cmht()
       coast_gate_growth_(0.0),
       confirmed_gate_scale_(1.0),
       min_coast_report_detections_(0),
+      birth_speed_limit_(0.0),
       joint_likelihood_cost_(false),
       console_output_(true),
       parameters_for_new_tracks_(false),
@@ -252,6 +259,15 @@ void Cmht::set_min_coast_report_detections(int detections) {
 int& Cmht::detections(std::size_t id) {
   if (id >= detections_.size()) detections_.resize(id + 1, 0);
   return detections_[id];
+}
+
+void Cmht::set_birth_speed_limit(double speed) {
+  if (std::isfinite(speed) && speed >= 0.0) birth_speed_limit_ = speed;
+}
+
+Cmht::Sbirth& Cmht::birth(std::size_t id) {
+  if (id >= births_.size()) births_.resize(id + 1);
+  return births_[id];
 }
 
 void Cmht::set_threshold_distance(double threshold_distance) {
@@ -532,6 +548,13 @@ void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
     if (joint_association_) {
       track.update_track(obs[i].returnSpoint(), entry.predicted, type, detection_variance_);
       int& count = detections(flag_index(track));
+      if (count == 1 && birth_speed_limit_ > 0.0) {
+        Sbirth& start = birth(flag_index(track));
+        const double reach = birth_speed_limit_ * std::fabs(time_stamp_ - start.time) +
+                             kNoiseSpread * std::sqrt(2.0 * detection_variance_);
+        // Not within reach, NaN included.
+        start.implausible_start = !(std::hypot(obs[i].x - start.x, obs[i].y - start.y) <= reach);
+      }
       if (count < std::numeric_limits<int>::max()) ++count;
     } else {
       track.update_track(obs[i].returnSpoint(), entry.predicted, type);
@@ -593,7 +616,10 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
     track.set_laser_distance(kNoDetectionDistance);
     track.ini_track(obs[i].returnSpoint(), static_cast<Ctrack::detection_type>(obs[i].type));
     misses(flag_index(track)) = 0;
-    if (joint_association_) detections(flag_index(track)) = 1;
+    if (joint_association_) {
+      detections(flag_index(track)) = 1;
+      birth(flag_index(track)) = Sbirth{obs[i].x, obs[i].y, time_stamp_, false};
+    }
   }
 }
 
@@ -624,7 +650,12 @@ void Cmht::mht_confirm_tracks_by_bool() {
       if (missed > max_reported_misses_) continue;
       // A track confirmed on little evidence is as likely clutter as a person: its guess
       // while unseen is not reported.
-      if (missed > 0 && detections(flag_index(track)) < min_coast_report_detections_) continue;
+      const int seen = detections(flag_index(track));
+      if (missed > 0 && seen < min_coast_report_detections_) continue;
+      // Two detections farther apart than a walk are more often two clutter points.
+      if (seen < kDetectionsPastImplausibleStart && birth_speed_limit_ > 0.0 &&
+          birth(flag_index(track)).implausible_start)
+        continue;
     }
     const Spose_cov estimate = track.get_kalman_update();
     exit_params_mht_.emplace_back(estimate.x, estimate.y, 0.0, 0.0, 0.0, 0.0, estimate.cov_xx,

@@ -140,6 +140,13 @@ class Cmht {
   // person seen a few times is still bridged over a missed scan. Negative values are ignored.
   void set_min_coast_report_detections(int detections);
   int get_min_coast_report_detections() const { return min_coast_report_detections_; }
+  // In the joint mode a track whose second detection lies farther from its first than a
+  // person walking at this speed (m/s) could have gone in between, plus twice the noise of
+  // the difference of two detections (2 sqrt(2 detection_variance)), is reported only from
+  // its third detection: two detections that far apart are more often two clutter points
+  // than one person (default 0: off). Values that are not finite and at least 0 are ignored.
+  void set_birth_speed_limit(double speed);
+  double get_birth_speed_limit() const { return birth_speed_limit_; }
   // Off (the default), the joint assignment minimises the total distance. On, it minimises
   // the total of d^2 + ln det S over the pairs, S the covariance the distance d is measured
   // under: the detections' negative log-likelihood, which keeps a track whose prediction
@@ -233,6 +240,16 @@ class Cmht {
   // Detections of the track with this id, its birth included, counted in the joint mode.
   int& detections(std::size_t id);
   std::vector<int> detections_;
+  // Where and when the track with this id was born, and whether its second detection came
+  // too far from there for a walking person (joint mode, with the birth speed limit).
+  struct Sbirth {
+    double x = 0.0;
+    double y = 0.0;
+    double time = 0.0;
+    bool implausible_start = false;
+  };
+  Sbirth& birth(std::size_t id);
+  std::vector<Sbirth> births_;
   bool joint_association_;
   double detection_variance_;  // m^2 per axis
   int max_reported_misses_;
@@ -240,6 +257,7 @@ class Cmht {
   double coast_gate_growth_;
   double confirmed_gate_scale_;
   int min_coast_report_detections_;
+  double birth_speed_limit_;
   bool joint_likelihood_cost_;
 
   bool console_output_;

@@ -137,6 +137,10 @@ std::vector<Sparameter> make_table() {
       row(STRIDER_MANAGER_ACCESS(min_coast_report_detections), "", whole(0.0, kMostMisses),
           "joint mode: a coasting confirmed track is reported only once it has been detected at "
           "least this many times, its birth included; 0: always"),
+      row(STRIDER_MANAGER_ACCESS(birth_speed_limit), "m/s", at_least(0.0),
+          "joint mode: a track whose second detection lies farther from its first than this "
+          "speed allows (plus twice the noise of their difference) is reported only from its "
+          "third detection; 0: off"),
       row(STRIDER_MANAGER_ACCESS(joint_likelihood_cost), "", on_off(),
           "joint mode: 1 assigns by least total d^2 + ln det S (the detections' negative "
           "log-likelihood) instead of least total distance",

@@ -36,6 +36,7 @@ TEST(JointMode, IsOffByDefault) {
   EXPECT_EQ(mht.get_coast_gate_growth(), 0.0);
   EXPECT_EQ(mht.get_confirmed_gate_scale(), 1.0);
   EXPECT_EQ(mht.get_min_coast_report_detections(), 0);
+  EXPECT_EQ(mht.get_birth_speed_limit(), 0.0);
   EXPECT_FALSE(mht.get_joint_likelihood_cost());
 }
 
@@ -47,6 +48,7 @@ TEST(JointMode, SettersIgnoreValuesOutsideTheirRange) {
   mht.set_coast_gate_growth(-0.5);
   mht.set_coast_gate_growth(std::nan(""));
   mht.set_min_coast_report_detections(-2);
+  for (const double bad : {-0.1, std::nan(""), HUGE_VAL}) mht.set_birth_speed_limit(bad);
   for (const double bad : {0.99, -1.0, std::nan(""), HUGE_VAL}) mht.set_confirmed_gate_scale(bad);
   EXPECT_EQ(mht.get_detection_variance(), 0.0025);
   EXPECT_EQ(mht.get_max_reported_misses(), 1);
@@ -54,6 +56,7 @@ TEST(JointMode, SettersIgnoreValuesOutsideTheirRange) {
   EXPECT_EQ(mht.get_coast_gate_growth(), 0.0);
   EXPECT_EQ(mht.get_confirmed_gate_scale(), 1.0);
   EXPECT_EQ(mht.get_min_coast_report_detections(), 0);
+  EXPECT_EQ(mht.get_birth_speed_limit(), 0.0);
 }
 
 // Two people walking side by side 0.6 m apart: each detection lies within both gates.
@@ -199,6 +202,28 @@ TEST(JointMode, CoastingIsReportedOnlyAfterEnoughDetections) {
     EXPECT_EQ(scan(false), c.reported_coasting) << c.limit << " " << c.seen;
     EXPECT_TRUE(scan(true)) << c.limit << " " << c.seen;
     EXPECT_EQ(mht.get_number_of_tracks(), 1U);
+  }
+}
+
+// Two detections 0.38 m apart in 0.1 s are farther than a walk at 1.5 m/s plus twice the
+// noise of their difference (0.15 + 2 sqrt(2 * 0.0025) = 0.29 m): such a track is reported
+// from its third detection, one within reach from its second, and any without the limit.
+TEST(JointMode, ATrackStartingFasterThanAWalkIsReportedFromItsThirdDetection) {
+  const struct {
+    double limit, step;
+    bool reported_at_second;
+  } cases[] = {{0.0, 0.38, true}, {1.5, 0.38, false}, {1.5, 0.2, true}, {4.0, 0.38, true}};
+  for (const auto& c : cases) {
+    Cmht mht = tracker(true);
+    mht.set_birth_speed_limit(c.limit);
+    for (int k = 0; k < 4; ++k) {
+      const double t = 0.1 * k;
+      std::vector<Sdetection> batch = {at(2.0 + c.step * k, 2.0, t)};
+      mht.mht_update(batch, t);
+      const bool expected = k >= 2 || (k == 1 && c.reported_at_second);
+      EXPECT_EQ(reported(mht, 1) != nullptr, expected) << c.limit << " " << c.step << " " << k;
+    }
+    EXPECT_EQ(mht.get_number_of_tracks(), 1U) << c.limit << " " << c.step;
   }
 }
 
