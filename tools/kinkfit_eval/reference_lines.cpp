@@ -85,13 +85,18 @@ std::vector<Ref_segment> reference_lines(const std::vector<Ref_point>& pts, cons
   std::vector<char> used(pts.size(), 0);
   Crng rng(s.seed);
   std::vector<std::size_t> free;
-  std::vector<std::vector<std::size_t>> runs;
+  struct Run {
+    std::vector<std::size_t> points;
+    Normal_line line;
+  };
+  std::vector<Run> runs;
   while (true) {
     free.clear();
     for (std::size_t i = 0; i < pts.size(); ++i)
       if (!used[i]) free.push_back(i);
     if (free.size() < static_cast<std::size_t>(s.min_points)) break;
     std::vector<std::size_t> best;
+    Normal_line line;  // the line whose run best is
     for (int h = 0; h < s.hypotheses; ++h) {
       const std::size_t k = rng.below(free.size());
       const std::size_t lo =
@@ -101,33 +106,37 @@ std::vector<Ref_segment> reference_lines(const std::vector<Ref_point>& pts, cons
       Normal_line l;
       if (j == k || !through(pts[free[k]], pts[free[j]], l)) continue;
       std::vector<std::size_t> run = best_run(pts, used, l, s);
-      if (run.size() > best.size()) best = std::move(run);
+      if (run.size() > best.size()) {
+        best = std::move(run);
+        line = l;
+      }
     }
     if (best.size() < static_cast<std::size_t>(s.min_points)) break;
     // Refit on the run and take the new run until the two agree, so that the line's ends
-    // are inliers of the line itself.
-    Normal_line l = total_least_squares(pts, best);
+    // are inliers of the line itself. A refit whose run is too short for a line is not
+    // taken: the line kept is always one whose run best is, so none of its returns lies
+    // beyond inlier_distance.
     for (int pass = 0; pass < kMaxRefits; ++pass) {
-      std::vector<std::size_t> run = best_run(pts, used, l, s);
-      if (run.size() < static_cast<std::size_t>(s.min_points) || run == best) break;
+      const Normal_line refit = total_least_squares(pts, best);
+      std::vector<std::size_t> run = best_run(pts, used, refit, s);
+      if (run.size() < static_cast<std::size_t>(s.min_points)) break;
+      line = refit;
+      if (run == best) break;
       best = std::move(run);
-      l = total_least_squares(pts, best);
     }
     for (std::size_t i : best) used[i] = 1;
-    runs.push_back(std::move(best));
+    runs.push_back({std::move(best), line});
   }
   // Sequential RANSAC gives the returns at a corner to whichever line it found first:
   // between neighbouring runs meeting at a corner, an end return nearer the other line
   // goes to that line.
   std::sort(runs.begin(), runs.end(),
-            [](const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) {
-              return a[0] < b[0];
-            });
+            [](const Run& a, const Run& b) { return a.points[0] < b.points[0]; });
   std::vector<Normal_line> fits;
-  for (const std::vector<std::size_t>& run : runs) fits.push_back(total_least_squares(pts, run));
+  for (const Run& run : runs) fits.push_back(run.line);
   for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
-    std::vector<std::size_t>& a = runs[r];
-    std::vector<std::size_t>& b = runs[r + 1];
+    std::vector<std::size_t>& a = runs[r].points;
+    std::vector<std::size_t>& b = runs[r + 1].points;
     if (b.front() != a.back() + 1 || pts[b.front()].beam - pts[a.back()].beam > s.max_beam_gap)
       continue;
     const Normal_line &la = fits[r], &lb = fits[r + 1];
@@ -157,7 +166,7 @@ std::vector<Ref_segment> reference_lines(const std::vector<Ref_point>& pts, cons
     }
   }
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    const std::vector<std::size_t>& run = runs[r];
+    const std::vector<std::size_t>& run = runs[r].points;
     const Normal_line& l = fits[r];
     // Ends: the first and last run point projected onto the line.
     auto project = [&](const Ref_point& p, double& x, double& y) {
