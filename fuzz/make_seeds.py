@@ -81,11 +81,14 @@ write("scan_walls", "settings_and_jumps",
       bytes((i * 37) % 256 for i in range(400)))
 
 
-# --- mht: ops; a scan is a code with code % 20 from 12 to 17, then n, how, and per detection
-# x, y, a type byte and a probability.
+# --- mht: ops; a scan is a code with code % 20 from 13 to 17 (12 switches the joint mode),
+# then n, how, and per detection x, y, a type byte and a probability.
+SCAN = 13
+
+
 def batch(dets, how=0, time=None):
     how |= 4  # one time stamp for the whole batch
-    out = bytes([12, len(dets), how])
+    out = bytes([SCAN, len(dets), how])
     if how % 4 == 0:
         out += num(time if time is not None else 0.0)
     for x, y in dets:
@@ -102,7 +105,7 @@ def walk(scans, people):
 
 write("mht", "one_still_person", walk(40, [(1.0, 1.0, 0, 0)]))
 write("mht", "two_parallel", walk(40, [(0.0, 0.0, 0.1, 0.0), (0.0, 5.0, 0.1, 0.0)]))
-write("mht", "empty_batches", walk(5, [(1.0, 1.0, 0, 0)]) + bytes([12, 0, 5]) * 6)
+write("mht", "empty_batches", walk(5, [(1.0, 1.0, 0, 0)]) + bytes([SCAN, 0, 5]) * 6)
 write("mht", "between_two", walk(3, [(0.0, 0.0, 0, 0), (1.0, 0.0, 0, 0)]) + batch([(0.5, 0.0)], how=1))
 write("mht", "time_back", walk(3, [(1.0, 1.0, 0, 0)]) + batch([(1.0, 1.0)], how=0, time=-5.0) +
       batch([(1.0, 1.0)], how=0, time=S(NAN)) + batch([(1.0, 1.0)], how=8, time=S(INF)))
@@ -118,7 +121,13 @@ write("mht", "joint_settings", bytes([18, 1, 19, 0]) + num(0.02) + bytes([19, 1,
       bytes([19, 2, 0, 0, 0, 0, 19, 3]) + num(0.25) + bytes([0]) + num(1.5) +
       walk(6, [(0.0, 0.0, 0.5, 0.0), (0.0, 0.6, 0.5, 0.0)]) + walk(2, [(3.0, 0.0, 0, 0)]) +
       bytes([18, 0]) + walk(2, [(3.0, 0.0, 0, 0)]))
-write("mht", "sensor_types", bytes([12, 3, 5]) + num(1) + num(1) + bytes([1]) + num(0.9) +
+# The id handover (op 19, 7): tracks confirmed at their first update (ops 10, 6, 1, 8), a
+# walker stepping aside out of the gate, whose new track continues the old id.
+write("mht", "joint_handover", bytes([18, 1, 19, 7]) + num(8.0) + bytes([0]) + num(1.5) +
+      bytes([10, 1, 6]) + num(0.5) + bytes([1]) + num(0.6) + bytes([8]) + num(0.3) +
+      walk(6, [(0.0, 0.0, 0.15, 0.0)]) +
+      b"".join(batch([(0.75 + 0.1 * k, 0.6 + 0.1 * k)], how=1) for k in range(1, 5)))
+write("mht", "sensor_types", bytes([SCAN, 3, 5]) + num(1) + num(1) + bytes([1]) + num(0.9) +
       num(5) + num(5) + bytes([2]) + num(0.9) + num(9) + num(9) + bytes([250, 0x80, 0, 0, 0]) + num(0.9) +
       walk(3, [(1.0, 1.0, 0, 0), (5.0, 5.0, 0, 0), (9.0, 9.0, 0, 0)]))
 

@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         mht.set_joint_association(in.byte() & 1);
         break;
       case 19:
-        switch (in.byte() % 8) {
+        switch (in.byte() % 10) {
           case 0:
             mht.set_detection_variance(in.number(0.0025));
             break;
@@ -169,6 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
           case 6:
             mht.set_birth_speed_limit(in.number(1.5));
+            break;
+          case 7:
+            mht.set_handover_speed(in.number(2.0));
+            break;
+          case 8:
+            mht.set_handover_max_misses(static_cast<int32_t>(in.u32()));
             break;
           default:
             mht.set_joint_likelihood_cost(in.byte() & 1);

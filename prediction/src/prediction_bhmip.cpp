@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -106,6 +107,17 @@ void Cprediction_bhmip::update_scene(std::vector<SdetectionObservation>& observa
   }
 
   rebuild_index();
+}
+
+bool Cprediction_bhmip::rename_person(unsigned int from, unsigned int to) {
+  if (from == to) return false;
+  auto node = persons_.extract(from);
+  if (node.empty()) return false;
+  persons_.erase(to);
+  node.key() = to;
+  persons_.insert(std::move(node));
+  rebuild_index();
+  return true;
 }
 
 Cprediction_bhmip::Cprediction_bhmip(const Cprediction_bhmip& other)

@@ -102,6 +102,29 @@ TEST(PredictionScene, ForgetsIdsAbsentFromTheLatestUpdate) {
   EXPECT_EQ(scene.size(), 0u);
 }
 
+// A tracker handing a track's id to another: the walker's filter moves to the id, in place
+// of the person there, also to an id beyond the scene's array.
+TEST(PredictionScene, RenamedPersonKeepsItsFilterUnderTheNewId) {
+  for (const unsigned int to : {7u, 4000000000u}) {
+    Cprediction_bhmip scene;
+    walk(scene, 8);
+    observe(scene, {SdetectionObservation(3, 3.2, 1.0 + 1.2 * 3.2, 2.0 - 0.5 * 3.2, 0, 0),
+                    SdetectionObservation(static_cast<int>(to), 3.2, 5, 5, 0, 0)});
+    const Spose_cov walker = propagate(scene, 3, kScanPeriod);
+    EXPECT_FALSE(scene.rename_person(99, to));  // unknown
+    EXPECT_FALSE(scene.rename_person(3, 3));
+    ASSERT_TRUE(scene.rename_person(3, to));
+    EXPECT_EQ(scene.size(), 1u);
+    Cperson_abstract* person = nullptr;
+    EXPECT_FALSE(scene.find_person(3, &person));
+    const Spose_cov renamed = propagate(scene, to, kScanPeriod);
+    EXPECT_EQ(renamed.x, walker.x) << to;
+    EXPECT_EQ(renamed.y, walker.y) << to;
+    EXPECT_EQ(renamed.cov_xx, walker.cov_xx) << to;
+    EXPECT_EQ(renamed.v, walker.v) << to;
+  }
+}
+
 TEST(PredictionScene, MemoryStaysBoundedOverManyIds) {
   Cprediction_bhmip scene;
   for (int k = 0; k < 5000; ++k) {

@@ -25,18 +25,21 @@
 //  6. continue       mht_continuation_tracks: each track not gated; its miss count up by one
 //  7. birth          mht_inicialization_tracks: a track per detection without candidates;
 //                    count_my_tracks_ skips the ids in tracks_by_id_
+//  7b. hand over     joint mode with a handover speed only, hand_over_ids: a track confirmed
+//                    in this update takes the id of a coasting track it continues, which
+//                    ends; the scratch is stale from here on
 //  8. remove         mht_remove_tracks_by_probability (in the joint mode also unconfirmed
-//                    tracks past their misses); the scratch is stale from here on
+//                    tracks past their misses)
 //  9. confirm        mht_confirm_tracks_by_bool: exit_params_mht_ (in the joint mode without
 //                    the tracks past their reported misses)
 // 10. propagate      mht_propagation_tracks: kalman_tracks_out_ to the scene,
 //                    time_stamp_anterior_ = time_stamp_
 // 11. report         return_results_Checkout_with_matlab (console output only)
 //
-// Scratch contract, from stage 4 to stage 7: candidates_ has one entry per detection;
-// gated_tracks_ holds every live track in list order; a candidate's index points into it
-// at a track the scene knows. Stages 5 to 7 rely on this and assert it rather than
-// re-check it.
+// Scratch contract, from stage 4 to stage 7b: candidates_ has one entry per detection;
+// gated_tracks_ holds every live track in list order (the births of stage 7 come after
+// it); a candidate's index points into it at a track the scene knows. Stages 5 to 7b rely
+// on this and assert it rather than re-check it.
 //
 // Gating counts only as far as the rule reads (none, one, several), so a detection with
 // two candidates is closed in the grid and met again only by tracks that no detection has
@@ -86,6 +89,8 @@ constexpr std::size_t kMaxJointMeetings = 4 * kMaxJointCandidates;
 // an unconfirmed one is removed at its first.
 constexpr int kDefaultMaxReportedMisses = 1;
 constexpr int kDefaultMaxUnconfirmedMisses = 0;
+// The id handover reaches a track that lost its person at the new track's birth scan.
+constexpr int kDefaultHandoverMaxMisses = 1;
 
 // The birth speed limit's allowance for noise, in standard deviations of the difference of
 // two detections; and the detections from which a track with an implausible start is
@@ -194,6 +199,8 @@ Cmht::Cmht()
       min_coast_report_detections_(0),
       birth_speed_limit_(0.0),
       joint_likelihood_cost_(false),
+      handover_speed_(0.0),
+      handover_max_misses_(kDefaultHandoverMaxMisses),
       console_output_(true),
       parameters_for_new_tracks_(false),
       parameters_set_(0) {}
@@ -525,9 +532,11 @@ void Cmht::joint_association() {
 }
 
 void Cmht::mht_update_tracks(std::vector<Sdetection>& obs) {
+  record_confirmations();
   mht_association_det_with_tracks(obs);
   mht_continuation_tracks(obs);
   mht_inicialization_tracks(obs);
+  hand_over_ids();
   mht_remove_tracks_by_probability();
   mht_confirm_tracks_by_bool();
   mht_propagation_tracks();
@@ -556,6 +565,7 @@ void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
         start.implausible_start = !(std::hypot(obs[i].x - start.x, obs[i].y - start.y) <= reach);
       }
       if (count < std::numeric_limits<int>::max()) ++count;
+      record_detection_update(track);
     } else {
       track.update_track(obs[i].returnSpoint(), entry.predicted, type);
     }
@@ -620,6 +630,7 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
       detections(flag_index(track)) = 1;
       birth(flag_index(track)) = Sbirth{obs[i].x, obs[i].y, time_stamp_, false};
     }
+    record_birth(track, obs[i]);
   }
 }
 

@@ -153,6 +153,21 @@ class Cmht {
   // is uncertain, and so near everything, from taking its neighbours' detections.
   void set_joint_likelihood_cost(bool enabled) { joint_likelihood_cost_ = enabled; }
   bool get_joint_likelihood_cost() const { return joint_likelihood_cost_; }
+  // Id handover in the joint mode, off while handover_speed is 0 (the default). A person who
+  // turns or speeds up sharply leaves the gate of their track: a new track is born on the
+  // detection and confirmed at the next while the old one coasts out. With the handover, a
+  // track confirmed in this update continues the id of a confirmed track that
+  //  - has not been updated since before the new track's birth, and had missed at most
+  //    handover_max_misses scans in a row by the birth scan (default 1: just that one), and
+  //  - whose last updated estimate, carried on at the velocity predicted for that update,
+  //    comes within handover_speed (m/s) times the time in between of the birth detection.
+  // The old track ends and the new one goes on under its id, with its own estimate, scoring
+  // and motion; each takes part in one handover at most, the pairs nearest relative to their
+  // reach first. Values that are not finite and at least 0 are ignored.
+  void set_handover_speed(double speed);
+  double get_handover_speed() const { return handover_speed_; }
+  void set_handover_max_misses(int misses);
+  int get_handover_max_misses() const { return handover_max_misses_; }
 
   // The scene's motion model; applies to persons first seen after the call.
   void set_motion_model(const Smotion_model& model) { scene_tracks_augur_.set_motion_model(model); }
@@ -181,6 +196,12 @@ class Cmht {
   double coast_scale(Ctrack& track);
   void mht_continuation_tracks(std::vector<Sdetection>& obs);
   void mht_inicialization_tracks(std::vector<Sdetection>& obs);
+  // The id handover (id_handover.cpp): what it reads, recorded as the stages run, and the
+  // handover itself between births and removals.
+  void record_confirmations();
+  void record_detection_update(Ctrack& track);
+  void record_birth(Ctrack& track, const Sdetection& detection);
+  void hand_over_ids();
   void mht_remove_tracks_by_probability();
   void mht_confirm_tracks_by_bool();
   void mht_propagation_tracks();
@@ -259,6 +280,28 @@ class Cmht {
   int min_coast_report_detections_;
   double birth_speed_limit_;
   bool joint_likelihood_cost_;
+  double handover_speed_;  // m/s; 0: no handover
+  int handover_max_misses_;
+  // Where and when a track was last updated with a detection, or born, and the velocity
+  // predicted then; scan is counter_ at the time, 0 for none recorded.
+  struct Ssighting {
+    double time = 0.0;
+    double x = 0.0;
+    double y = 0.0;
+    double vx = 0.0;
+    double vy = 0.0;
+    int scan = 0;
+  };
+  std::vector<Ssighting> last_updates_;     // by id, joint mode only
+  std::vector<Ssighting> birth_sightings_;  // by id, joint mode only
+  std::vector<bool> confirmed_before_;      // per gated_tracks_ entry, before this update's updates
+  struct Shandover {
+    double reach_used;  // distance from the prediction over the reach, at most 1
+    std::size_t newer;  // gated_tracks_ indices
+    std::size_t older;
+  };
+  std::vector<Shandover> handovers_;
+  std::vector<std::size_t> coasting_;  // gated_tracks_ indices of the handover's older side
 
   bool console_output_;
   bool parameters_for_new_tracks_;

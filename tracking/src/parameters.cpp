@@ -145,6 +145,14 @@ std::vector<Sparameter> make_table() {
           "joint mode: 1 assigns by least total d^2 + ln det S (the detections' negative "
           "log-likelihood) instead of least total distance",
           {}, "", {0, 1}),
+      row(STRIDER_MANAGER_ACCESS(handover_speed), "m/s", at_least(0.0),
+          "joint mode: a newly confirmed track continues the id of a confirmed track that lost "
+          "its person just before its birth, if that track's last estimate, carried on at its "
+          "velocity, comes within this speed times the time in between of the birth "
+          "detection; 0 turns it off"),
+      row(STRIDER_MANAGER_ACCESS(handover_max_misses), "scans", whole(0.0, kMostMisses),
+          "joint mode: scans in a row the old track of a handover may have missed by the new "
+          "track's birth scan"),
       row(STRIDER_MANAGER_ACCESS(dt), "s", above(0.0),
           "scan period taken for an empty batch given without a scan time; every update "
           "recomputes it"),

@@ -468,6 +468,7 @@ Spose_cov Ctrack::get_kalman_update() { return kalmanState_pose_; }
 double Ctrack::get_laser_distance() { return laser_distance_; }
 double Ctrack::get_threshold_distance() { return threshold_distance_; }
 int Ctrack::get_idTracker() { return static_cast<int>(id_tracker_); }
+void Ctrack::set_idTracker(int id) { id_tracker_ = static_cast<unsigned int>(id); }
 bool Ctrack::get_track_confirmed() { return track_confirmed_; }
 void Ctrack::set_initialized() { inicialization_laser_ = true; }
 void Ctrack::set_laser_distance(double distance_mht) { laser_distance_ = distance_mht; }

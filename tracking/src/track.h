@@ -71,6 +71,9 @@ class Ctrack {
   double get_laser_distance();
   double get_threshold_distance();
   int get_idTracker();
+  // Gives the track another id (the manager's id handover); its estimate and hypothesis
+  // bookkeeping stay as they are.
+  void set_idTracker(int id);
   bool get_track_confirmed();
   void set_initialized();
   void set_laser_distance(double distance_mht);

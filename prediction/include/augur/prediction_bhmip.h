@@ -99,6 +99,11 @@ class Cprediction_bhmip : public Cscene_abstract {
     return true;
   }
 
+  // Moves the person known as `from` to the id `to`, in place of any person `to` had, for a
+  // tracker that hands a track's id over to another track. False, and nothing changed, when
+  // `from` is unknown or equal to `to`.
+  bool rename_person(unsigned int from, unsigned int to);
+
   std::size_t size() const { return persons_.size(); }
   const Smotion_model& motion_model() const { return model_; }
   // Applies to persons first seen after the call.
