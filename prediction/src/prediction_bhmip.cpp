@@ -1,5 +1,6 @@
 #include <augur/prediction_bhmip.h>
 
+#include "covariance_steps.h"
 #include "motion_step.h"
 
 #include <algorithm>
@@ -18,12 +19,12 @@ constexpr std::size_t kMinIdArray = 1024;
 
 double sanitized_dt(double dt) { return (std::isfinite(dt) && dt > 0.0) ? dt : 0.0; }
 
-// Pulls the speed of (vx, vy) toward the model's walking speed, keeping the heading.
-void relax_speed(double dt, const Smotion_model& model, double& vx, double& vy) {
+// Pulls the speed of (vx, vy) toward the model's walking speed, keeping the heading;
+// fraction is Ccovariance_steps::relax_fraction(dt, model).
+void relax_speed(double dt, const Smotion_model& model, double fraction, double& vx, double& vy) {
   if (!(model.speed_relax_time > 0.0) || !(dt > 0.0)) return;
   const double speed = std::hypot(vx, vy);
   if (!(speed > model.moving_speed) || !(speed > 0.0)) return;
-  const double fraction = 1.0 - std::exp(-dt / model.speed_relax_time);
   const double scale = (speed + fraction * (model.walking_speed - speed)) / speed;
   // A model value that is not finite or would reverse the heading changes nothing.
   if (!(std::isfinite(scale) && scale >= 0.0)) return;
@@ -37,12 +38,19 @@ Cperson_bhmip::Cperson_bhmip(const SdetectionObservation& first, const Smotion_m
     : state_{first.x, first.y, 0.0, 0.0}, cov_{}, time_stamp_(first.time_stamp), model_(model) {
   cov_[0] = cov_[5] = model_.observation_var;
   cov_[10] = cov_[15] = model_.initial_speed_var;
+  cov_hash_ = Ccovariance_steps::hash(cov_);
 }
 
-void Cperson_bhmip::predict(double dt) {
+void Cperson_bhmip::predict(double dt, Ccovariance_steps* steps) {
   if (predicted_valid_ && predicted_dt_ == dt) return;
   predicted_state_ = motion_step::predicted_state(state_, dt);
-  predicted_cov_ = motion_step::predicted_covariance(cov_, dt, model_.accel_noise);
+  if (steps != nullptr) {
+    predicted_step_ = steps->find(cov_, cov_hash_, cov_step_, dt, model_);
+    predicted_cov_ = steps->at(predicted_step_).predicted;
+  } else {
+    predicted_cov_ = motion_step::predicted_covariance(cov_, dt, model_.accel_noise);
+    predicted_step_ = Sstep_ref{};
+  }
   predicted_dt_ = dt;
   predicted_valid_ = true;
   pose_valid_ = false;
@@ -50,7 +58,7 @@ void Cperson_bhmip::predict(double dt) {
 
 Spose_cov Cperson_bhmip::pose_cov_propagation(double dt) {
   dt = sanitized_dt(dt);
-  predict(dt);
+  predict(dt, nullptr);
   if (!pose_valid_) {
     const std::array<double, 4>& s = predicted_state_;
     const double speed = std::hypot(s[2], s[3]);
@@ -63,26 +71,55 @@ Spose_cov Cperson_bhmip::pose_cov_propagation(double dt) {
 }
 
 Spose_cov Cperson_bhmip::position_propagation(double dt) {
+  return position_propagation(dt, nullptr);
+}
+
+Spose_cov Cperson_bhmip::position_propagation(double dt, Ccovariance_steps* steps) {
   dt = sanitized_dt(dt);
-  predict(dt);
+  predict(dt, steps);
   return Spose_cov(predicted_state_[0], predicted_state_[1], time_stamp_ + dt, 0.0, 0.0, 0.0,
                    predicted_cov_[0], predicted_cov_[5], predicted_cov_[1]);
 }
 
-void Cperson_bhmip::observe(const SdetectionObservation& obs) {
-  predict(sanitized_dt(obs.time_stamp - time_stamp_));
+void Cperson_bhmip::observe(const SdetectionObservation& obs) { observe(obs, nullptr); }
+
+void Cperson_bhmip::observe(const SdetectionObservation& obs, Ccovariance_steps* steps) {
+  const double dt = sanitized_dt(obs.time_stamp - time_stamp_);
+  predict(dt, steps);
   // Position-only measurement, Joseph form: the covariance stays symmetric and positive
   // semi-definite.
-  const double r = model_.observation_var;
-  const motion_step::Gain K = motion_step::gain(predicted_cov_, r);
-  state_ = motion_step::updated_state(predicted_state_, K, obs.x, obs.y);
-  cov_ = motion_step::updated_covariance(predicted_cov_, K, r);
-
-  relax_speed(predicted_dt_, model_, state_[2], state_[3]);
+  const auto take = [&](const Ccovariance_steps::Sstep& step) {
+    state_ = motion_step::updated_state(predicted_state_, step.gain, obs.x, obs.y);
+    cov_ = step.updated;
+    cov_hash_ = step.updated_hash;
+    relax_speed(dt, model_, step.relax_fraction, state_[2], state_[3]);
+  };
+  if (steps != nullptr) {
+    // The prediction's step, unless the memory has let it go since.
+    if (!steps->holds(predicted_step_)) {
+      predicted_step_ = steps->find(cov_, cov_hash_, cov_step_, dt, model_);
+    }
+    take(steps->at(predicted_step_));
+    cov_step_ = predicted_step_;
+  } else {
+    Ccovariance_steps::Sstep step;
+    Ccovariance_steps::compute(cov_, dt, model_, step);
+    take(step);
+    cov_step_ = Sstep_ref{};
+  }
   time_stamp_ = obs.time_stamp;
   predicted_valid_ = false;
   pose_valid_ = false;
 }
+
+Cprediction_bhmip::Cprediction_bhmip() : steps_(std::make_unique<Ccovariance_steps>()) {}
+
+Cprediction_bhmip::Cprediction_bhmip(const Smotion_model& model)
+    : model_(model), steps_(std::make_unique<Ccovariance_steps>()) {}
+
+Cprediction_bhmip::~Cprediction_bhmip() = default;
+Cprediction_bhmip::Cprediction_bhmip(Cprediction_bhmip&&) noexcept = default;
+Cprediction_bhmip& Cprediction_bhmip::operator=(Cprediction_bhmip&&) noexcept = default;
 
 void Cprediction_bhmip::update_scene(std::vector<SdetectionObservation>& observations) {
   seen_.clear();
@@ -94,7 +131,7 @@ void Cprediction_bhmip::update_scene(std::vector<SdetectionObservation>& observa
     if (it == persons_.end()) {
       persons_.emplace(id, Cperson_bhmip(obs, model_));
     } else {
-      it->second.observe(obs);
+      it->second.observe(obs, steps_.get());
     }
   }
   std::sort(seen_.begin(), seen_.end());
@@ -121,7 +158,10 @@ bool Cprediction_bhmip::rename_person(unsigned int from, unsigned int to) {
 }
 
 Cprediction_bhmip::Cprediction_bhmip(const Cprediction_bhmip& other)
-    : model_(other.model_), persons_(other.persons_) {
+    : model_(other.model_),
+      persons_(other.persons_),
+      steps_(std::make_unique<Ccovariance_steps>()) {
+  for (auto& entry : persons_) entry.second.forget_steps();
   rebuild_index();
 }
 
@@ -129,6 +169,8 @@ Cprediction_bhmip& Cprediction_bhmip::operator=(const Cprediction_bhmip& other) 
   if (this != &other) {
     model_ = other.model_;
     persons_ = other.persons_;
+    for (auto& entry : persons_) entry.second.forget_steps();
+    if (!steps_) steps_ = std::make_unique<Ccovariance_steps>();
     rebuild_index();
   }
   return *this;

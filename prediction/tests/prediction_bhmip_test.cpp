@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -188,6 +191,82 @@ TEST(PredictionScene, CopiesAreIndependentOfTheirSource) {
     const Spose_cov p = propagate(*scene, 3, 0.4);
     EXPECT_EQ(p.x, expected.x);
     EXPECT_EQ(p.cov_xx, expected.cov_xx);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The same double, bit for bit.
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+::testing::AssertionResult same_pose(const Spose_cov& a, const Spose_cov& b) {
+  const double fields_a[] = {a.x, a.y,      a.time_stamp, a.theta, a.v,
+                             a.w, a.cov_xx, a.cov_yy,     a.cov_xy};
+  const double fields_b[] = {b.x, b.y,      b.time_stamp, b.theta, b.v,
+                             b.w, b.cov_xx, b.cov_yy,     b.cov_xy};
+  for (int k = 0; k < 9; ++k) {
+    if (!same_bits(fields_a[k], fields_b[k])) {
+      return ::testing::AssertionFailure()
+             << "field " << k << ": " << fields_a[k] << " against " << fields_b[k];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The scene shares covariance steps between its persons. Against persons filtered on their
+// own: a crowd of many more distinct steps than the memory holds (ids coming and going,
+// scan periods that jitter, two motion models), with copies of the scene on the way.
+TEST(PredictionScene, SharedCovarianceStepsChangeNoResult) {
+  std::uint64_t seed = 11;
+  const auto uniform = [&seed](double lo, double hi) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + (hi - lo) * static_cast<double>(seed >> 11) * 0x1.0p-53;
+  };
+  Smotion_model other;
+  other.accel_noise = 1.5;
+  other.speed_relax_time = 0.2;
+  auto scene = std::make_unique<Cprediction_bhmip>();
+  std::map<unsigned, Cperson_bhmip> alone;
+  double t = 0.0;
+  for (int k = 0; k < 600; ++k) {
+    if (k == 300) scene->set_motion_model(other);
+    // As a tracker measures it: the difference of scan times.
+    const double previous = t;
+    t += k % 50 < 25 ? 0.1 : uniform(0.05, 0.4);
+    const double period = t - previous;
+    std::vector<SdetectionObservation> obs;
+    for (unsigned id = 1; id <= 60; ++id) {
+      // Each id is seen for a stretch of scans, then missed for a few.
+      if ((k + 7 * id) % 40 >= 34) continue;
+      obs.emplace_back(static_cast<int>(id), t, std::sin(0.01 * k * id) + id, 0.02 * k, 0.0, 0.0);
+    }
+    // Predictions first, as a tracker asks for them before handing in the scan.
+    for (const SdetectionObservation& o : obs) {
+      const auto id = static_cast<unsigned>(o.id);
+      auto it = alone.find(id);
+      if (it == alone.end()) continue;
+      Spose_cov predicted;
+      ASSERT_TRUE(scene->predict_position(id, period, predicted));
+      ASSERT_TRUE(same_pose(predicted, it->second.position_propagation(period))) << k;
+      ASSERT_TRUE(
+          same_pose(propagate(*scene, id, period), it->second.pose_cov_propagation(period)));
+    }
+    scene->update_scene(obs);
+    std::map<unsigned, Cperson_bhmip> next;
+    for (const SdetectionObservation& o : obs) {
+      const auto id = static_cast<unsigned>(o.id);
+      auto it = alone.find(id);
+      if (it == alone.end()) {
+        next.emplace(id, Cperson_bhmip(o, scene->motion_model()));
+      } else {
+        it->second.observe(o);
+        next.emplace(id, it->second);
+      }
+    }
+    alone.swap(next);
+    if (k % 97 == 0) scene = std::make_unique<Cprediction_bhmip>(*scene);
   }
 }
 

@@ -14,8 +14,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
+
+class Ccovariance_steps;
 
 // Tuning of the motion model; units are those of the observations (metres, seconds).
 // The defaults were measured with the tracker on real pedestrian trajectories (scans every
@@ -50,9 +54,21 @@ class Cperson_bhmip : public Cperson_abstract {
   double time_stamp() const { return time_stamp_; }
 
  private:
-  // State (x, y, vx, vy) and its row-major 4x4 covariance.
+  friend class Cprediction_bhmip;
+  friend class Ccovariance_steps;
+
+  // Where the scene's memory holds a covariance step (index and stamp 0: nowhere).
+  struct Sstep_ref {
+    std::size_t index = 0;
+    std::uint64_t stamp = 0;
+  };
+
+  // State (x, y, vx, vy) and its row-major 4x4 covariance, with the covariance's hash for
+  // the scene's memory of covariance steps.
   std::array<double, 4> state_;
   std::array<double, 16> cov_;
+  std::uint64_t cov_hash_;
+  Sstep_ref cov_step_;  // the step whose update cov_ is, in the scene's memory
   double time_stamp_;
   Smotion_model model_;
 
@@ -62,24 +78,30 @@ class Cperson_bhmip : public Cperson_abstract {
   double predicted_dt_ = 0.0;
   std::array<double, 4> predicted_state_{};
   std::array<double, 16> predicted_cov_{};
+  Sstep_ref predicted_step_;  // the step of that prediction, in the scene's memory
   // pose_cov_propagation's pose of that prediction, once asked for.
   bool pose_valid_ = false;
   Spose_cov pose_;
 
-  // Brings the prediction to dt (sanitized), computing it only if it is not that one.
-  void predict(double dt);
+  // Brings the prediction to dt (sanitized), computing it only if it is not that one; a
+  // scene hands in its memory of covariance steps, a person on its own computes them.
+  void predict(double dt, Ccovariance_steps* steps);
+  Spose_cov position_propagation(double dt, Ccovariance_steps* steps);
+  void observe(const SdetectionObservation& obs, Ccovariance_steps* steps);
+  // Drops the references into a scene's memory, for a copy in another scene.
+  void forget_steps() { cov_step_ = predicted_step_ = Sstep_ref{}; }
 };
 
 class Cprediction_bhmip : public Cscene_abstract {
  public:
-  Cprediction_bhmip() = default;
-  explicit Cprediction_bhmip(const Smotion_model& model) : model_(model) {}
-  ~Cprediction_bhmip() override = default;
+  Cprediction_bhmip();
+  explicit Cprediction_bhmip(const Smotion_model& model);
+  ~Cprediction_bhmip() override;
   // A copy indexes its own persons; moves keep the map's nodes and so the index.
   Cprediction_bhmip(const Cprediction_bhmip& other);
   Cprediction_bhmip& operator=(const Cprediction_bhmip& other);
-  Cprediction_bhmip(Cprediction_bhmip&&) = default;
-  Cprediction_bhmip& operator=(Cprediction_bhmip&&) = default;
+  Cprediction_bhmip(Cprediction_bhmip&&) noexcept;
+  Cprediction_bhmip& operator=(Cprediction_bhmip&&) noexcept;
 
   void update_scene(std::vector<SdetectionObservation>& observations) override;
   // Final and inline: a tracker asks once per track and scan, so on a scene it holds by
@@ -95,7 +117,7 @@ class Cprediction_bhmip : public Cscene_abstract {
   bool predict_position(unsigned int id, double dt, Spose_cov& pose) {
     Cperson_bhmip* found = find(id);
     if (found == nullptr) return false;
-    pose = found->position_propagation(dt);
+    pose = found->position_propagation(dt, steps_.get());
     return true;
   }
 
@@ -118,6 +140,8 @@ class Cprediction_bhmip : public Cscene_abstract {
   std::vector<Cperson_bhmip*> by_id_;
   std::vector<unsigned int> indexed_;  // the ids by_id_ holds, so a rebuild clears only those
   unsigned int max_id_ = 0;
+  // Covariance steps shared by the persons (a copy starts without any: it is only memory).
+  std::unique_ptr<Ccovariance_steps> steps_;
 
   void rebuild_index();
   Cperson_bhmip* find(unsigned int id) {
