@@ -1,5 +1,6 @@
 #include <legs/detector.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace legs {
@@ -11,6 +12,23 @@ bool is_candidate(const Cluster& cluster, const Candidate_params& params) {
   if (std::hypot(a.x - b.x, a.y - b.y) > params.max_width) return false;
   const Point c = centroid(cluster);
   return std::hypot(c.x, c.y) <= params.max_range;
+}
+
+std::vector<Leg> select_legs(const std::vector<Point>& centres, const std::vector<double>& scores,
+                             const Detector_params& params) {
+  const std::size_t n = std::min(centres.size(), scores.size());
+  std::vector<bool> paired(n, false);
+  if (params.pair_threshold < params.leg_threshold)
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j)
+        if (scores[i] >= params.pair_threshold && scores[j] >= params.pair_threshold &&
+            std::hypot(centres[i].x - centres[j].x, centres[i].y - centres[j].y) <=
+                params.pairing.max_leg_distance)
+          paired[i] = paired[j] = true;
+  std::vector<Leg> legs;
+  for (std::size_t i = 0; i < n; ++i)
+    if (scores[i] >= params.leg_threshold || paired[i]) legs.push_back({centres[i], scores[i]});
+  return legs;
 }
 
 Leg_detector::Leg_detector(Leg_classifier classifier, Detector_params params)
@@ -30,8 +48,7 @@ Detections Leg_detector::detect(const Laser_scan& scan) {
     scores.push_back(classifier_.score(compute_features(cluster)));
   }
   if (params_.use_temporal) scores = temporal_.update(scan, candidates, centres, scores);
-  for (std::size_t i = 0; i < candidates.size(); ++i)
-    if (scores[i] >= params_.leg_threshold) out.legs.push_back({centres[i], scores[i]});
+  out.legs = select_legs(centres, scores, params_);
   out.people = pair_legs(out.legs, params_.pairing);
   return out;
 }

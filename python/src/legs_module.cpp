@@ -33,8 +33,9 @@ legs::Laser_scan to_scan(py::array_t<float, py::array::c_style | py::array::forc
 
 class Detector {
  public:
-  Detector(const std::string& model, double threshold, bool temporal, double lone_min_score)
-      : detector_(load(model), params(threshold, temporal, lone_min_score)) {}
+  Detector(const std::string& model, double threshold, bool temporal, double lone_min_score,
+           double pair_threshold)
+      : detector_(load(model), params(threshold, temporal, lone_min_score, pair_threshold)) {}
 
   py::dict detect(py::array_t<float, py::array::c_style | py::array::forcecast> ranges,
                   double angle_min, double angle_increment, double range_min, double range_max,
@@ -63,12 +64,16 @@ class Detector {
       throw py::value_error(e.what());
     }
   }
-  static legs::Detector_params params(double threshold, bool temporal, double lone_min_score) {
+  static legs::Detector_params params(double threshold, bool temporal, double lone_min_score,
+                                      double pair_threshold) {
     if (!(threshold >= 0 && threshold <= 1)) throw py::value_error("threshold must be in [0, 1]");
+    if (!(pair_threshold >= 0 && pair_threshold <= 1))
+      throw py::value_error("pair_threshold must be in [0, 1]");
     if (!(lone_min_score >= 0 && lone_min_score <= 1))
       throw py::value_error("lone_min_score must be in [0, 1]");
     legs::Detector_params p;
     p.leg_threshold = threshold;
+    p.pair_threshold = pair_threshold;
     p.use_temporal = temporal;
     p.pairing.lone_min_score = lone_min_score;
     return p;
@@ -86,9 +91,10 @@ PYBIND11_MODULE(legs, m) {
                        "The leg detector with a trained model. With temporal=True it keeps the "
                        "static background and score history of the previous scans: feed it one "
                        "sensor's scans in time order.")
-      .def(py::init<const std::string&, double, bool, double>(),
+      .def(py::init<const std::string&, double, bool, double, double>(),
            py::arg("model") = STRIDER_LEGS_MODEL, py::arg("threshold") = 0.5,
-           py::arg("temporal") = false, py::arg("lone_min_score") = 0.0)
+           py::arg("temporal") = false, py::arg("lone_min_score") = 0.0,
+           py::arg("pair_threshold") = 0.5)
       .def("detect", &Detector::detect, py::arg("ranges"), py::arg("angle_min"),
            py::arg("angle_increment"), py::arg("range_min") = 0.0,
            py::arg("range_max") = std::numeric_limits<double>::infinity(), py::arg("time") = 0.0,

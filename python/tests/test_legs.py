@@ -54,7 +54,7 @@ class DetectorTest(unittest.TestCase):
                 with self.assertRaises(ValueError) as e:
                     legs.Detector(model=path)
                 self.assertIn(text, str(e.exception))
-        for bad in ({"threshold": 1.5}, {"lone_min_score": -0.1}):
+        for bad in ({"threshold": 1.5}, {"lone_min_score": -0.1}, {"pair_threshold": -0.5}):
             with self.assertRaises(ValueError):
                 legs.Detector(**bad)
         detector = legs.Detector()

@@ -72,6 +72,7 @@ class StriderLegsNode {
   static legs::Detector_params read_params(ros::NodeHandle& pnh) {
     legs::Detector_params params;
     strider_ros::read_param(pnh, "threshold", {0.0, 1.0, false}, params.leg_threshold);
+    strider_ros::read_param(pnh, "pair_threshold", {0.0, 1.0, false}, params.pair_threshold);
     strider_ros::read_param(pnh, "lone_min_score", {0.0, 1.0, false},
                             params.pairing.lone_min_score);
     XmlRpc::XmlRpcValue temporal;

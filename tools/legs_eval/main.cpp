@@ -5,6 +5,7 @@
 #include "leg_dataset.h"
 #include "leg_scoring.h"
 #include "median.h"
+#include "threshold_search.h"
 #include "tool_main.h"
 
 #include <legs/detector.h>
@@ -24,15 +25,20 @@ const char* const kUsage =
     "  on; a last row pools every fold's held-out scans (about a minute)\n"
     "  --data DIR         the bags (default: the source tree's data/legs)\n"
     "  --threshold T      minimum leg score (default 0.5)\n"
+    "  --pair-threshold T minimum score of two legs within a person's reach (default 0.5)\n"
     "  --static-time S    seconds after which a still return is background (default 1)\n"
     "  --reference-age S  age of the earlier scan a still candidate is compared with\n"
     "                     (default 0.8; 0: off)\n"
-    "  --lone-score S     a lone leg is a person only from this score on (default 0)\n";
+    "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
+    "  --nested           instead, choose the leg and pair thresholds per fold by leaving\n"
+    "                     one bag out again within its training bags (most recall with at\n"
+    "                     most 0.3 false legs per empty scan), then score the fold (minutes)\n";
 
 struct Options {
   std::string data = default_leg_data_dir();
   legs::Detector_params detector;
   legs::Training_params training;
+  bool nested = false;
 };
 
 Options parse(int argc, char** argv) {
@@ -44,12 +50,16 @@ Options parse(int argc, char** argv) {
       o.data = args.value_of(arg);
     else if (arg == "--threshold")
       o.detector.leg_threshold = args.number_of(arg);
+    else if (arg == "--pair-threshold")
+      o.detector.pair_threshold = args.number_of(arg);
     else if (arg == "--lone-score")
       o.detector.pairing.lone_min_score = args.number_of(arg);
     else if (arg == "--static-time")
       o.detector.temporal.static_time = args.number_of(arg);
     else if (arg == "--reference-age")
       o.detector.temporal.reference_age = args.number_of(arg);
+    else if (arg == "--nested")
+      o.nested = true;
     else if (arg == "-h" || arg == "--help")
       throw Usage_error("");
     else
@@ -97,8 +107,78 @@ void print_row(const std::string& fold, const std::string& held_out, const Leg_s
               s.false_legs_per_scan(), s.false_people_per_scan(), median_ms(t));
 }
 
+// The classifier trained on every labelled bag and empty block but those of `left_out`.
+legs::Leg_classifier train_without(const Leg_dataset& data, const std::vector<int>& left_out,
+                                   const Options& o) {
+  std::vector<legs::Feature_vector> samples;
+  std::vector<int> labels;
+  for (int j = 0; j < kLegFolds; ++j) {
+    if (std::find(left_out.begin(), left_out.end(), j) != left_out.end()) continue;
+    add_training_samples(data.positives[static_cast<std::size_t>(j)], o.detector, samples, labels);
+    for (const Leg_recording& r : data.empty_blocks[static_cast<std::size_t>(j)])
+      add_training_samples(r, o.detector, samples, labels);
+  }
+  return legs::Leg_classifier::train(samples, labels, o.training);
+}
+
+// Records fold k's held-out scans with the classifier, thresholds off.
+void record_fold(const Leg_dataset& data, int k, legs::Leg_classifier classifier,
+                 legs::Detector_params params, std::vector<Recorded_scan>& out) {
+  params.leg_threshold = params.pair_threshold = 0.0;
+  legs::Leg_detector detector(std::move(classifier), params);
+  record_candidates(detector, data.positives[static_cast<std::size_t>(k)], out);
+  for (const Leg_recording& r : data.empty_blocks[static_cast<std::size_t>(k)])
+    record_candidates(detector, r, out);
+}
+
+int run_nested(const Options& o, const Leg_dataset& data) {
+  const char* const titles[] = {"Single scans (temporal stage off)",
+                                "With the temporal stage (static background, still since an "
+                                "earlier scan, score history)"};
+  for (int m = 0; m < 2; ++m) {
+    legs::Detector_params params = o.detector;
+    params.use_temporal = m == 1;
+    std::printf("%s%s, thresholds chosen within each fold's training bags\n\n", m ? "\n" : "",
+                titles[m]);
+    std::printf(
+        "| fold | leg threshold | pair threshold | leg recall | leg precision (arc) | person "
+        "recall | false legs/scan | false people/scan |\n"
+        "|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    Leg_scores total;
+    std::vector<Recorded_scan> every_fold;
+    for (int k = 0; k < kLegFolds; ++k) {
+      std::vector<Recorded_scan> inner;
+      for (int i = 0; i < kLegFolds; ++i)
+        if (i != k) record_fold(data, i, train_without(data, {k, i}, o), params, inner);
+      const Thresholds chosen = choose_thresholds(inner, params);
+      std::vector<Recorded_scan> outer;
+      record_fold(data, k, train_without(data, {k}, o), params, outer);
+      legs::Detector_params at = params;
+      at.leg_threshold = chosen.leg;
+      at.pair_threshold = chosen.pair;
+      const Leg_scores s = score_recorded(outer, at);
+      add(total, s);
+      std::printf("| %d | %.2f | %.2f | %.3f | %.3f | %.3f | %.3f | %.3f |\n", k + 1, chosen.leg,
+                  chosen.pair, s.recall(), s.precision(), s.person_recall(),
+                  s.false_legs_per_scan(), s.false_people_per_scan());
+      std::fflush(stdout);
+      every_fold.insert(every_fold.end(), outer.begin(), outer.end());
+    }
+    std::printf("| all | | | %.3f | %.3f | %.3f | %.3f | %.3f |\n", total.recall(),
+                total.precision(), total.person_recall(), total.false_legs_per_scan(),
+                total.false_people_per_scan());
+    // For the shipped defaults: the same choice on every fold's held-out scans. Its figures
+    // would be measured on the scans it was chosen on, so only the thresholds are shown.
+    const Thresholds all = choose_thresholds(every_fold, params);
+    std::printf("\nchosen on all four folds' held-out scans: leg threshold %.2f, pair %.2f\n",
+                all.leg, all.pair);
+  }
+  return 0;
+}
+
 int run(const Options& o) {
   const Leg_dataset data = load_leg_dataset(o.data);
+  if (o.nested) return run_nested(o, data);
   const bool modes[] = {false, true};
   Leg_scores totals[2];
   Timings all_timings[2];

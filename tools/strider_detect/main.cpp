@@ -29,6 +29,8 @@ const char* const kUsage =
     "  --topic NAME       the bag's LaserScan topic (default: its only one)\n"
     "  --model FILE       the leg classifier (default: the trained model, named below)\n"
     "  --threshold T      minimum leg score, 0..1 (default 0.5)\n"
+    "  --pair-threshold T minimum score of two legs within a person's reach, 0..1\n"
+    "                     (default 0.5)\n"
     "  --temporal         use the previous scans: static background, score history\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
     "  --people           write only the people, as time,x,y rows strider_track reads\n"
@@ -64,6 +66,10 @@ Options parse(int argc, char** argv) {
       o.detector.leg_threshold = args.number_of(arg);
       if (!(o.detector.leg_threshold >= 0 && o.detector.leg_threshold <= 1))
         throw Usage_error("--threshold must be between 0 and 1");
+    } else if (arg == "--pair-threshold") {
+      o.detector.pair_threshold = args.number_of(arg);
+      if (!(o.detector.pair_threshold >= 0 && o.detector.pair_threshold <= 1))
+        throw Usage_error("--pair-threshold must be between 0 and 1");
     } else if (arg == "--lone-score") {
       o.detector.pairing.lone_min_score = args.number_of(arg);
       if (!(o.detector.pairing.lone_min_score >= 0 && o.detector.pairing.lone_min_score <= 1))

@@ -20,6 +20,10 @@ struct Detector_params {
   Segmentation_params segmentation;
   Candidate_params candidates;
   double leg_threshold = 0.5;  // minimum score of a reported leg
+  // Minimum score of two candidates close enough to be one person's legs (within
+  // pairing.max_leg_distance): both are reported. People have two legs, leg-like
+  // furniture seldom comes in such pairs. At or above leg_threshold it changes nothing.
+  double pair_threshold = 0.5;
   Pairing_params pairing;
   // Off: every scan is judged alone. On: the detector keeps the static background and
   // the score history of the previous scans (see temporal.h); feed it one sensor's scans
@@ -36,6 +40,11 @@ struct Detections {
 
 // The clusters of a scan worth classifying.
 bool is_candidate(const Cluster& cluster, const Candidate_params& params);
+
+// The candidates (centres, final scores) reported as legs: those from leg_threshold on, and
+// pairs within a person's reach from pair_threshold on.
+std::vector<Leg> select_legs(const std::vector<Point>& centres, const std::vector<double>& scores,
+                             const Detector_params& params);
 
 class Leg_detector {
  public:

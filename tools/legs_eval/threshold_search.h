@@ -1,0 +1,42 @@
+#pragma once
+// The leg and pair thresholds chosen on scans apart from those they are reported on: every
+// candidate of every scan is recorded once with its final score, and the thresholds are
+// tried afterwards without running the detector again.
+
+#include "leg_dataset.h"
+#include "leg_scoring.h"
+
+#include <legs/detector.h>
+
+#include <vector>
+
+struct Recorded_scan {
+  const Leg_recording* recording = nullptr;
+  std::size_t index = 0;  // of the scan in its recording
+  std::vector<legs::Point> centres;
+  std::vector<double> scores;  // final: after the temporal stage when it is on
+};
+
+// Runs the detector (its thresholds are ignored) over the recording from a reset.
+void record_candidates(legs::Leg_detector& detector, const Leg_recording& recording,
+                       std::vector<Recorded_scan>& out);
+
+// The scores of the recorded scans with the thresholds and pairing of params.
+Leg_scores score_recorded(const std::vector<Recorded_scan>& scans,
+                          const legs::Detector_params& params);
+
+// What the thresholds are chosen for: the most leg recall with at most this many false legs
+// per empty scan and at least this precision inside the labelled arc; when no setting
+// reaches both, the fewest false legs.
+constexpr double kChosenMaxFalseLegs = 0.3;
+constexpr double kChosenMinPrecision = 0.95;
+
+struct Thresholds {
+  double leg = 0.5;
+  double pair = 0.5;
+};
+
+// Tries leg thresholds 0.30 to 0.95 and pair thresholds 0.15 up to the leg threshold, in
+// steps of 0.05.
+Thresholds choose_thresholds(const std::vector<Recorded_scan>& scans,
+                             const legs::Detector_params& params);
