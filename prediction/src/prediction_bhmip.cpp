@@ -16,6 +16,9 @@ bool usable(const SdetectionObservation& o) {
 // Bounds of the id array of the scene, relative to the number of persons.
 constexpr std::size_t kIdsPerPerson = 64;
 constexpr std::size_t kMinIdArray = 1024;
+// Forgotten persons' nodes kept for newcomers: more than a scan's births in the crowds
+// measured, few enough that a crowd that has left holds little memory.
+constexpr std::size_t kMaxSparePersons = 256;
 
 double sanitized_dt(double dt) { return (std::isfinite(dt) && dt > 0.0) ? dt : 0.0; }
 
@@ -129,7 +132,15 @@ void Cprediction_bhmip::update_scene(std::vector<SdetectionObservation>& observa
     auto it = persons_.find(id);
     if (!usable(obs)) continue;
     if (it == persons_.end()) {
-      persons_.emplace(id, Cperson_bhmip(obs, model_));
+      if (spare_persons_.empty()) {
+        persons_.emplace(id, Cperson_bhmip(obs, model_));
+      } else {
+        auto node = std::move(spare_persons_.back());
+        spare_persons_.pop_back();
+        node.key() = id;
+        node.mapped() = Cperson_bhmip(obs, model_);
+        persons_.insert(std::move(node));
+      }
     } else {
       it->second.observe(obs, steps_.get());
     }
@@ -138,6 +149,9 @@ void Cprediction_bhmip::update_scene(std::vector<SdetectionObservation>& observa
   for (auto it = persons_.begin(); it != persons_.end();) {
     if (std::binary_search(seen_.begin(), seen_.end(), it->first)) {
       ++it;
+    } else if (spare_persons_.size() < kMaxSparePersons) {
+      const auto forgotten = it++;
+      spare_persons_.push_back(persons_.extract(forgotten));
     } else {
       it = persons_.erase(it);
     }

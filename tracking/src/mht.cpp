@@ -98,6 +98,10 @@ constexpr int kDefaultHandoverMaxMisses = 1;
 constexpr double kNoiseSpread = 2.0;
 constexpr int kDetectionsPastImplausibleStart = 3;
 
+// Removed tracks kept for births to reuse: more than a scan's births in the crowds measured,
+// few enough that a crowd that has left holds little memory.
+constexpr std::size_t kMaxSpareTracks = 256;
+
 // Distance beyond any gate, for births and updates without a detection.
 constexpr double kNoDetectionDistance = 100.0;
 
@@ -614,9 +618,18 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
       ++count_my_tracks_;
     }
 
-    // Built in its place in the list rather than copied there: the result is the same.
+    // Built in its place in the list rather than copied there, in the node of a removed
+    // track when there is one: the result is the same.
     const auto place = insertion_place(mytracks_list_, count_my_tracks_);
-    Ctrack& track = *mytracks_list_.emplace(place, static_cast<int>(count_my_tracks_));
+    std::list<Ctrack>::iterator born;
+    if (spare_tracks_.empty()) {
+      born = mytracks_list_.emplace(place, static_cast<int>(count_my_tracks_));
+    } else {
+      born = spare_tracks_.begin();
+      mytracks_list_.splice(place, spare_tracks_, born);
+      born->restart(static_cast<int>(count_my_tracks_));
+    }
+    Ctrack& track = *born;
     ++count_my_tracks_;
     if (parameters_for_new_tracks_) {
       for (const auto& p : stored) {
@@ -643,7 +656,12 @@ void Cmht::mht_remove_tracks_by_probability() {
     const bool stale = joint_association_ && !it->get_track_confirmed() &&
                        misses(flag_index(*it)) > max_unconfirmed_misses_;
     if (it->get_probability() < threshold_no_deteccion_ || stale) {
-      it = mytracks_list_.erase(it);
+      if (spare_tracks_.size() < kMaxSpareTracks) {
+        const auto removed = it++;
+        spare_tracks_.splice(spare_tracks_.begin(), mytracks_list_, removed);
+      } else {
+        it = mytracks_list_.erase(it);
+      }
     } else {
       ++it;
     }

@@ -219,6 +219,8 @@ class Cmht {
   double time_stamp_;
   double time_stamp_anterior_;
   std::list<Ctrack> mytracks_list_;
+  // Removed tracks, up to kMaxSpareTracks, whose list nodes births reuse.
+  std::list<Ctrack> spare_tracks_;
   std::vector<Strack> exit_params_mht_;
   std::vector<SdetectionObservation> kalman_tracks_out_;
   Cprediction_bhmip scene_tracks_augur_;

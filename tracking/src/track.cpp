@@ -106,6 +106,14 @@ Ctrack::Ctrack(int id)
 
 Ctrack::~Ctrack() = default;
 
+void Ctrack::restart(int id) {
+  // Copy assignment keeps the vectors' room (nothing else allocates), and nothing but the
+  // id depends on the constructor's argument.
+  static const Ctrack fresh(0);
+  *this = fresh;
+  id_tracker_ = static_cast<unsigned int>(id);
+}
+
 void Ctrack::clear_hypothesis_counts() {
   laser_N_tgt_.clear();
   laser_N_ft_.clear();

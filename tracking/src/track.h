@@ -17,6 +17,9 @@ class Ctrack {
 
   explicit Ctrack(int id);
   ~Ctrack();
+  // Back to the state Ctrack(id) starts in, keeping the memory already held: a manager
+  // reuses the tracks it removes for the ones it starts, so a birth allocates nothing.
+  void restart(int id);
 
   // Tuning parameters; each setter stores its value unchanged, with no range check.
   double get_threshold_distance_InTrack();

@@ -134,6 +134,9 @@ class Cprediction_bhmip : public Cscene_abstract {
  private:
   Smotion_model model_;
   std::unordered_map<unsigned int, Cperson_bhmip> persons_;
+  // Nodes of forgotten persons, up to a bound, which newcomers reuse: a birth allocates
+  // nothing.
+  std::vector<std::unordered_map<unsigned int, Cperson_bhmip>::node_type> spare_persons_;
   std::vector<unsigned int> seen_;  // scratch of update_scene, kept to avoid reallocating
   // Persons by id for the small ids trackers hand out, rebuilt by update_scene; the map
   // stays the owner (its elements do not move) and answers for larger ids.
