@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         mht.set_joint_association(in.byte() & 1);
         break;
       case 19:
-        switch (in.byte() % 10) {
+        switch (in.byte() % 11) {
           case 0:
             mht.set_detection_variance(in.number(0.0025));
             break;
@@ -175,6 +175,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
           case 8:
             mht.set_handover_max_misses(static_cast<int32_t>(in.u32()));
+            break;
+          case 9:
+            mht.set_exit_margin(in.number(0.3));
             break;
           default:
             mht.set_joint_likelihood_cost(in.byte() & 1);

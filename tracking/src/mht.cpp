@@ -194,6 +194,10 @@ Cmht::Cmht()
       threshold_distance_(kDefaultGate),
       threshold_no_deteccion_(kDefaultRemovalThreshold),
       count_my_tracks_(kFirstId),
+      seen_x_min_(std::numeric_limits<double>::infinity()),
+      seen_x_max_(-std::numeric_limits<double>::infinity()),
+      seen_y_min_(std::numeric_limits<double>::infinity()),
+      seen_y_max_(-std::numeric_limits<double>::infinity()),
       joint_association_(false),
       detection_variance_(kDefaultDetectionVariance),
       max_reported_misses_(kDefaultMaxReportedMisses),
@@ -202,6 +206,7 @@ Cmht::Cmht()
       confirmed_gate_scale_(1.0),
       min_coast_report_detections_(0),
       birth_speed_limit_(0.0),
+      exit_margin_(0.0),
       joint_likelihood_cost_(false),
       handover_speed_(0.0),
       handover_max_misses_(kDefaultHandoverMaxMisses),
@@ -279,6 +284,24 @@ void Cmht::set_birth_speed_limit(double speed) {
 Cmht::Sbirth& Cmht::birth(std::size_t id) {
   if (id >= births_.size()) births_.resize(id + 1);
   return births_[id];
+}
+
+void Cmht::set_exit_margin(double margin) {
+  if (std::isfinite(margin) && margin >= 0.0) exit_margin_ = margin;
+}
+
+Cmht::Sposition& Cmht::last_seen(std::size_t id) {
+  if (id >= last_seen_.size()) last_seen_.resize(id + 1);
+  return last_seen_[id];
+}
+
+bool Cmht::leaving_seen_area(const Spose_cov& estimate, const Sposition& last) const {
+  const double vx = estimate.x - last.x;
+  const double vy = estimate.y - last.y;
+  return (vx < 0.0 && estimate.x < seen_x_min_ + exit_margin_) ||
+         (vx > 0.0 && estimate.x > seen_x_max_ - exit_margin_) ||
+         (vy < 0.0 && estimate.y < seen_y_min_ + exit_margin_) ||
+         (vy > 0.0 && estimate.y > seen_y_max_ - exit_margin_);
 }
 
 void Cmht::set_threshold_distance(double threshold_distance) {
@@ -560,6 +583,16 @@ void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
     const auto type = static_cast<Ctrack::detection_type>(obs[i].type);
     if (joint_association_) {
       track.update_track(obs[i].returnSpoint(), entry.predicted, type, detection_variance_);
+      if (exit_margin_ > 0.0) {
+        const Spose_cov estimate = track.get_kalman_update();
+        last_seen(flag_index(track)) = Sposition{estimate.x, estimate.y};
+        if (track.get_track_confirmed() && std::isfinite(obs[i].x) && std::isfinite(obs[i].y)) {
+          seen_x_min_ = std::min(seen_x_min_, obs[i].x);
+          seen_x_max_ = std::max(seen_x_max_, obs[i].x);
+          seen_y_min_ = std::min(seen_y_min_, obs[i].y);
+          seen_y_max_ = std::max(seen_y_max_, obs[i].y);
+        }
+      }
       int& count = detections(flag_index(track));
       if (count == 1 && birth_speed_limit_ > 0.0) {
         Sbirth& start = birth(flag_index(track));
@@ -681,6 +714,10 @@ void Cmht::mht_confirm_tracks_by_bool() {
       // while unseen is not reported.
       const int seen = detections(flag_index(track));
       if (missed > 0 && seen < min_coast_report_detections_) continue;
+      // Unseen at the edge of where people have been seen, heading out: most likely gone.
+      if (missed > 0 && exit_margin_ > 0.0 &&
+          leaving_seen_area(track.get_kalman_update(), last_seen(flag_index(track))))
+        continue;
       // Two detections farther apart than a walk are more often two clutter points.
       if (seen < kDetectionsPastImplausibleStart && birth_speed_limit_ > 0.0 &&
           birth(flag_index(track)).implausible_start)

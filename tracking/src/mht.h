@@ -147,6 +147,14 @@ class Cmht {
   // than one person (default 0: off). Values that are not finite and at least 0 are ignored.
   void set_birth_speed_limit(double speed);
   double get_birth_speed_limit() const { return birth_speed_limit_; }
+  // In the joint mode a coasting confirmed track is not reported while it lies within
+  // exit_margin (m) of the edge of the observed area and moves toward that edge: its person
+  // has most likely walked out of view rather than been missed. The observed area is learned
+  // from the data, as the axis-aligned box of every detection a confirmed track has taken so
+  // far, so it suits a sensor that stays put or tracks in a fixed frame (default 0: off).
+  // Values that are not finite and at least 0 are ignored.
+  void set_exit_margin(double margin);
+  double get_exit_margin() const { return exit_margin_; }
   // Off (the default), the joint assignment minimises the total distance. On, it minimises
   // the total of d^2 + ln det S over the pairs, S the covariance the distance d is measured
   // under: the detections' negative log-likelihood, which keeps a track whose prediction
@@ -273,6 +281,22 @@ class Cmht {
   };
   Sbirth& birth(std::size_t id);
   std::vector<Sbirth> births_;
+  // The estimate of the track with this id after its latest detection (joint mode, with the
+  // exit margin): where a coasting track heads is its estimate less this.
+  struct Sposition {
+    double x = 0.0;
+    double y = 0.0;
+  };
+  Sposition& last_seen(std::size_t id);
+  std::vector<Sposition> last_seen_;
+  // The box of the detections confirmed tracks have taken (joint mode, with the exit margin);
+  // empty (lower bounds above upper ones) until the first.
+  double seen_x_min_;
+  double seen_x_max_;
+  double seen_y_min_;
+  double seen_y_max_;
+  // Whether a coasting track at this estimate, last seen there, is leaving the seen box.
+  bool leaving_seen_area(const Spose_cov& estimate, const Sposition& last) const;
   bool joint_association_;
   double detection_variance_;  // m^2 per axis
   int max_reported_misses_;
@@ -281,6 +305,7 @@ class Cmht {
   double confirmed_gate_scale_;
   int min_coast_report_detections_;
   double birth_speed_limit_;
+  double exit_margin_;
   bool joint_likelihood_cost_;
   double handover_speed_;  // m/s; 0: no handover
   int handover_max_misses_;

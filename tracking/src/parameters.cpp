@@ -141,6 +141,9 @@ std::vector<Sparameter> make_table() {
           "joint mode: a track whose second detection lies farther from its first than this "
           "speed allows (plus twice the noise of their difference) is reported only from its "
           "third detection; 0: off"),
+      row(STRIDER_MANAGER_ACCESS(exit_margin), "m", at_least(0.0),
+          "joint mode: a coasting confirmed track is not reported within this distance of the "
+          "edge of the box of all detections confirmed tracks have taken, heading out; 0: off"),
       row(STRIDER_MANAGER_ACCESS(joint_likelihood_cost), "", on_off(),
           "joint mode: 1 assigns by least total d^2 + ln det S (the detections' negative "
           "log-likelihood) instead of least total distance",

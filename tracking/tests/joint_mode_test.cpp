@@ -37,6 +37,7 @@ TEST(JointMode, IsOffByDefault) {
   EXPECT_EQ(mht.get_confirmed_gate_scale(), 1.0);
   EXPECT_EQ(mht.get_min_coast_report_detections(), 0);
   EXPECT_EQ(mht.get_birth_speed_limit(), 0.0);
+  EXPECT_EQ(mht.get_exit_margin(), 0.0);
   EXPECT_FALSE(mht.get_joint_likelihood_cost());
 }
 
@@ -48,7 +49,10 @@ TEST(JointMode, SettersIgnoreValuesOutsideTheirRange) {
   mht.set_coast_gate_growth(-0.5);
   mht.set_coast_gate_growth(std::nan(""));
   mht.set_min_coast_report_detections(-2);
-  for (const double bad : {-0.1, std::nan(""), HUGE_VAL}) mht.set_birth_speed_limit(bad);
+  for (const double bad : {-0.1, std::nan(""), HUGE_VAL}) {
+    mht.set_birth_speed_limit(bad);
+    mht.set_exit_margin(bad);
+  }
   for (const double bad : {0.99, -1.0, std::nan(""), HUGE_VAL}) mht.set_confirmed_gate_scale(bad);
   EXPECT_EQ(mht.get_detection_variance(), 0.0025);
   EXPECT_EQ(mht.get_max_reported_misses(), 1);
@@ -57,6 +61,7 @@ TEST(JointMode, SettersIgnoreValuesOutsideTheirRange) {
   EXPECT_EQ(mht.get_confirmed_gate_scale(), 1.0);
   EXPECT_EQ(mht.get_min_coast_report_detections(), 0);
   EXPECT_EQ(mht.get_birth_speed_limit(), 0.0);
+  EXPECT_EQ(mht.get_exit_margin(), 0.0);
 }
 
 // Two people walking side by side 0.6 m apart: each detection lies within both gates.
@@ -224,6 +229,33 @@ TEST(JointMode, ATrackStartingFasterThanAWalkIsReportedFromItsThirdDetection) {
       EXPECT_EQ(reported(mht, 1) != nullptr, expected) << c.limit << " " << c.step << " " << k;
     }
     EXPECT_EQ(mht.get_number_of_tracks(), 1U) << c.limit << " " << c.step;
+  }
+}
+
+// The observed area is the box of what confirmed tracks have been seen at. A person walking
+// out at its edge (B, ahead of everyone seen along x) and then missed is taken for gone
+// within the exit margin; one missed inside the box (A, 3 m from its edges) is still
+// reported, and without the margin both are.
+TEST(JointMode, ACoastingTrackLeavingTheSeenAreaIsNotReported) {
+  constexpr int kWalker = 1, kLeaver = 2;
+  const struct {
+    double margin;
+    int missed;
+    bool reported;
+  } cases[] = {{0.0, kLeaver, true}, {0.3, kLeaver, false}, {0.3, kWalker, true}};
+  for (const auto& c : cases) {
+    Cmht mht = tracker(true);
+    mht.set_exit_margin(c.margin);
+    for (int k = 0; k <= 10; ++k) {
+      const double t = 0.1 * k, step = 0.1 * k;
+      std::vector<Sdetection> batch;
+      if (!(k == 10 && c.missed == kWalker)) batch.push_back(at(1.0 + step, 0.0, t));
+      if (!(k == 10 && c.missed == kLeaver)) batch.push_back(at(5.0 + step, 2.0, t));
+      batch.push_back(at(0.0, -2.0, t));  // someone standing, so the box has an inside
+      mht.mht_update(batch, t);
+    }
+    EXPECT_EQ(reported(mht, c.missed) != nullptr, c.reported) << c.margin << " " << c.missed;
+    EXPECT_EQ(mht.get_number_of_tracks(), 3U) << c.margin << " " << c.missed;
   }
 }
 
