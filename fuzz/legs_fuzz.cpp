@@ -6,6 +6,7 @@
 
 #include <legs/detector.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -37,7 +38,9 @@ void check(const legs::Detector_params& p, const legs::Detections& d) {
   for (const legs::Leg& l : d.legs) {
     FUZZ_CHECK(std::hypot(l.position.x, l.position.y) <= reach, "leg at %g, %g", l.position.x,
                l.position.y);
-    FUZZ_CHECK(l.score >= p.leg_threshold && l.score <= 1.0, "leg score %g", l.score);
+    // A leg of a close pair may pass the pair threshold only.
+    FUZZ_CHECK(l.score >= std::min(p.leg_threshold, p.pair_threshold) && l.score <= 1.0,
+               "leg score %g", l.score);
   }
   std::size_t legs_in_people = 0;
   for (const legs::Person& q : d.people) {
@@ -59,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t which = in.byte();
   params.use_temporal = (which & 1) != 0;
   if (which & 2) params.leg_threshold = (in.byte() % 101) / 100.0;
+  if (which & 4) params.pair_threshold = (in.byte() % 101) / 100.0;
   // An untrained classifier scores 0: with any threshold above 0 it finds nothing.
   legs::Leg_detector untrained(legs::Leg_classifier(), params);
   legs::Leg_detector& detector = trained(params.use_temporal);
@@ -84,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(detector.params(), detector.detect(scan));
     const legs::Detections none = untrained.detect(scan);
     check(params, none);
-    FUZZ_CHECK(none.legs.empty() || params.leg_threshold == 0.0, "an untrained model found legs");
+    FUZZ_CHECK(none.legs.empty() || std::min(params.leg_threshold, params.pair_threshold) == 0.0,
+               "an untrained model found legs");
   }
   return 0;
 }

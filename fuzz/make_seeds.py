@@ -200,9 +200,10 @@ write("assignment", "forbidden", bytes([3, 4]) + bytes([4, NAN, 5, 9, 2, 6, 4, I
 write("assignment", "wide", bytes([2, 6]) + bytes(range(1, 13)))
 write("assignment", "huge", bytes([2, 2]) + bytes([4, DMAX, 5, 6, 7]))
 
-# --- legs: flags (1 temporal, 2 a threshold byte follows), scan count byte, first time; per
-# scan a time byte (even: +0.1 s), four geometry bytes (even: the bags' angles and limits),
-# the beam count (u32) and per beam an odd step byte with its range.
+# --- legs: flags (1 temporal, 2 a threshold byte follows, 4 a pair threshold byte follows),
+# scan count byte, first time; per scan a time byte (even: +0.1 s), four geometry bytes
+# (even: the bags' angles and limits), the beam count (u32) and per beam an odd step byte
+# with its range.
 def leg_scan():
     """A wall 3 m ahead with two legs 1.5 m ahead, 0.3 m apart, over 200 beams."""
     ranges = []

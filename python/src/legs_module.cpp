@@ -87,14 +87,17 @@ class Detector {
 PYBIND11_MODULE(legs, m) {
   m.doc() = "Legs and people from 2D laser scans (liblegs).";
   m.attr("default_model") = STRIDER_LEGS_MODEL;
+  m.attr("default_threshold") = legs::Detector_params{}.leg_threshold;
+  m.attr("default_pair_threshold") = legs::Detector_params{}.pair_threshold;
   py::class_<Detector>(m, "Detector",
                        "The leg detector with a trained model. With temporal=True it keeps the "
                        "static background and score history of the previous scans: feed it one "
                        "sensor's scans in time order.")
       .def(py::init<const std::string&, double, bool, double, double>(),
-           py::arg("model") = STRIDER_LEGS_MODEL, py::arg("threshold") = 0.5,
+           py::arg("model") = STRIDER_LEGS_MODEL,
+           py::arg("threshold") = legs::Detector_params{}.leg_threshold,
            py::arg("temporal") = false, py::arg("lone_min_score") = 0.0,
-           py::arg("pair_threshold") = 0.5)
+           py::arg("pair_threshold") = legs::Detector_params{}.pair_threshold)
       .def("detect", &Detector::detect, py::arg("ranges"), py::arg("angle_min"),
            py::arg("angle_increment"), py::arg("range_min") = 0.0,
            py::arg("range_max") = std::numeric_limits<double>::infinity(), py::arg("time") = 0.0,

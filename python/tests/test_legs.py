@@ -31,7 +31,8 @@ class DetectorTest(unittest.TestCase):
         mid = ((LABELS[0][0] + LABELS[1][0]) / 2, (LABELS[0][1] + LABELS[1][1]) / 2)
         self.assertTrue(any(math.hypot(p[0] - mid[0], p[1] - mid[1]) < 0.05 for p in pairs), pairs)
         for x, y, score, variance, count in d["people"]:
-            self.assertGreaterEqual(score, 0.5)
+            # A pair's score is the mean of two legs of at least the pair threshold.
+            self.assertGreaterEqual(score, min(legs.default_threshold, legs.default_pair_threshold))
             self.assertLess(variance, 0.1)
 
     def test_lone_legs_below_their_score_are_no_people(self):

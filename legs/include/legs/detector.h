@@ -19,11 +19,13 @@ struct Candidate_params {
 struct Detector_params {
   Segmentation_params segmentation;
   Candidate_params candidates;
-  double leg_threshold = 0.5;  // minimum score of a reported leg
+  // The two thresholds were chosen with the temporal stage on, on bags apart from those
+  // they were scored on (legs/README.md): the most recall with few false legs.
+  double leg_threshold = 0.6;  // minimum score of a reported leg
   // Minimum score of two candidates close enough to be one person's legs (within
   // pairing.max_leg_distance): both are reported. People have two legs, leg-like
   // furniture seldom comes in such pairs. At or above leg_threshold it changes nothing.
-  double pair_threshold = 0.5;
+  double pair_threshold = 0.25;
   Pairing_params pairing;
   // Off: every scan is judged alone. On: the detector keeps the static background and
   // the score history of the previous scans (see temporal.h); feed it one sensor's scans
