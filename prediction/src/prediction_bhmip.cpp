@@ -84,6 +84,13 @@ Spose_cov Cperson_bhmip::position_propagation(double dt, Ccovariance_steps* step
                    predicted_cov_[0], predicted_cov_[5], predicted_cov_[1]);
 }
 
+std::array<double, 2> Cperson_bhmip::velocity_propagation(double dt) {
+  // Without the shared steps: the covariance is not read, and a tracker asks after gating,
+  // when the prediction is there already.
+  predict(sanitized_dt(dt), nullptr);
+  return {predicted_state_[2], predicted_state_[3]};
+}
+
 void Cperson_bhmip::observe(const SdetectionObservation& obs) { observe(obs, nullptr); }
 
 void Cperson_bhmip::observe(const SdetectionObservation& obs, Ccovariance_steps* steps) {

@@ -105,6 +105,21 @@ TEST(PredictionScene, ForgetsIdsAbsentFromTheLatestUpdate) {
   EXPECT_EQ(scene.size(), 0u);
 }
 
+// The velocity alone is the pose's, without its heading and speed; an unknown id is left.
+TEST(PredictionScene, PredictedVelocityIsThePosesVelocity) {
+  Cprediction_bhmip scene;
+  walk(scene, 8);
+  const Spose_cov pose = propagate(scene, 3, kScanPeriod);
+  double vx = kNaN, vy = kNaN;
+  ASSERT_TRUE(scene.predict_velocity(3, kScanPeriod, vx, vy));
+  EXPECT_NEAR(vx, pose.v * std::cos(pose.theta), 1e-12);
+  EXPECT_NEAR(vy, pose.v * std::sin(pose.theta), 1e-12);
+  EXPECT_NEAR(vx, 1.2, 0.05);
+  EXPECT_NEAR(vy, -0.5, 0.05);
+  EXPECT_FALSE(scene.predict_velocity(4, kScanPeriod, vx, vy));
+  EXPECT_NEAR(vx, pose.v * std::cos(pose.theta), 1e-12);
+}
+
 // A tracker handing a track's id to another: the walker's filter moves to the id, in place
 // of the person there, also to an id beyond the scene's array.
 TEST(PredictionScene, RenamedPersonKeepsItsFilterUnderTheNewId) {

@@ -39,20 +39,15 @@ void Cmht::record_confirmations() {
 }
 
 // Recorded in the joint mode whether or not the handover is on, so that switching it on
-// finds every live track's last update; the velocity, which costs the prediction's heading
-// and speed, only while it is on.
+// finds every live track's last update; the velocity only while it is on.
 void Cmht::record_detection_update(Ctrack& track) {
   const Spose_cov estimate = track.get_kalman_update();
   Ssighting seen{time_stamp_, estimate.x, estimate.y, 0.0, 0.0, counter_};
-  Cperson_abstract* person = nullptr;
-  if (handover_speed_ > 0.0 &&
-      scene_tracks_augur_.find_person(static_cast<unsigned int>(track.get_idTracker()), &person)) {
-    // The velocity the scene predicted for this scan, the one the track was following (the
-    // velocity after the update, measured, hands over worse).
-    const Spose_cov predicted = person->pose_cov_propagation(dt_);
-    seen.vx = predicted.v * std::cos(predicted.theta);
-    seen.vy = predicted.v * std::sin(predicted.theta);
-  }
+  // The velocity the scene predicted for this scan, the one the track was following (the
+  // velocity after the update, measured, hands over worse).
+  if (handover_speed_ > 0.0)
+    scene_tracks_augur_.predict_velocity(static_cast<unsigned int>(track.get_idTracker()), dt_,
+                                         seen.vx, seen.vy);
   by_id(last_updates_, id_index(track)) = seen;
 }
 
@@ -111,10 +106,12 @@ void Cmht::hand_over_ids() {
     const Ctrack* older = gated_tracks_[h.older].track;
     const std::size_t new_id = id_index(newer);
     const std::size_t old_id = id_index(*gated_tracks_[h.older].track);
-    // Everything kept per id follows the track to its new id.
+    // Everything kept per id follows the track to its new id (a record added per id in
+    // mht.h belongs here too).
     misses(old_id) = misses(new_id);
     detections(old_id) = detections(new_id);
     birth(old_id) = birth(new_id);
+    last_seen(old_id) = last_seen(new_id);
     by_id(last_updates_, old_id) = by_id(last_updates_, new_id);
     by_id(birth_sightings_, old_id) = by_id(birth_sightings_, new_id);
     newer.set_idTracker(static_cast<int>(old_id));

@@ -265,6 +265,9 @@ class Cmht {
   std::vector<std::size_t> joint_meetings_;       // gated tracks met, per detection
   std::vector<std::size_t> joint_entry_by_id_;
 
+  // Records kept per track id from update to update: the id handover moves each of them
+  // to the id it hands over (id_handover.cpp).
+  //
   // Missed scans in a row of the track with this id, kept from update to update.
   int& misses(std::size_t id);
   std::vector<int> misses_;

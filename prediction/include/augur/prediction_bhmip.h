@@ -47,6 +47,8 @@ class Cperson_bhmip : public Cperson_abstract {
   // speed and turn rate 0: the heading's atan2 and the speed's hypot are most of what a
   // prediction costs, and a tracker gating positions reads neither.
   Spose_cov position_propagation(double dt);
+  // The velocity (vx, vy) of that prediction, without heading and speed.
+  std::array<double, 2> velocity_propagation(double dt);
 
   // Fuses one observed position taken at time_stamp.
   void observe(const SdetectionObservation& obs);
@@ -118,6 +120,17 @@ class Cprediction_bhmip : public Cscene_abstract {
     Cperson_bhmip* found = find(id);
     if (found == nullptr) return false;
     pose = found->position_propagation(dt, steps_.get());
+    return true;
+  }
+
+  // The person's velocity_propagation(dt) into vx, vy; false, and both untouched, for an id
+  // the scene does not know.
+  bool predict_velocity(unsigned int id, double dt, double& vx, double& vy) {
+    Cperson_bhmip* found = find(id);
+    if (found == nullptr) return false;
+    const std::array<double, 2> v = found->velocity_propagation(dt);
+    vx = v[0];
+    vy = v[1];
     return true;
   }
 
