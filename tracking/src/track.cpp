@@ -74,44 +74,57 @@ Spose_cov published_pose(const Spoint& position, double xx, double yy, double xy
 
 }  // namespace
 
-Ctrack::Ctrack(int id)
-    : id_tracker_(static_cast<unsigned int>(id)),
-      inicialization_laser_(false),
-      index_number_of_hypothesis_(0),
-      track_confirmed_(false),
-      no_hay_deteccion_track_propagacion_(false),
-      probability_of_detection_(0.0),
-      hipotesis_anterior(kFalseTarget),
-      Pi_zero_(0.0),
-      threshold_distance_(kDefaultThresholdDistance),
-      threshold_probability_(0.0),
-      threshold_confirmation_track_(kDefaultThresholdConfirmation),
-      H_(Matrix_d::Identity(2, 2)),
-      laser_Pd_(kDefaultLaserPd),
-      laser_beta_ft_(kDefaultBetaFalseTarget),
-      laser_beta_nt_(kDefaultBetaNewTarget),
-      laser_beta_no_detection_(kDefaultBetaNoDetection),
-      laser_beta_track_no_confirmed_(kDefaultBetaTrackNoConfirmed),
-      increment_iteration_track_no_confirmed_(kDefaultIncrementNoConfirmed),
-      laser_distance_(0.0),
-      num_detections_(0),
-      have_detection_laser_(false) {
+Ctrack::Ctrack(int id) {
   // A hypothesis set never holds more than one detection's two rows: reserved once, the
   // counts then never reallocate.
   for (std::vector<int>* counts :
        {&laser_N_tgt_, &laser_N_ft_, &laser_N_dt_, &laser_N_nt_, &laser_N_no_detection_}) {
     counts->reserve(kHypothesesPerDetection);
   }
+  restart(id);
 }
 
 Ctrack::~Ctrack() = default;
 
 void Ctrack::restart(int id) {
-  // Copy assignment keeps the vectors' room (nothing else allocates), and nothing but the
-  // id depends on the constructor's argument.
-  static const Ctrack fresh(0);
-  *this = fresh;
+  // Every member, in the order of the class; the containers are emptied, not released.
   id_tracker_ = static_cast<unsigned int>(id);
+  inicialization_laser_ = false;
+  index_number_of_hypothesis_ = 0;
+  track_confirmed_ = false;
+  no_hay_deteccion_track_propagacion_ = false;
+  probability_of_detection_ = 0.0;
+  matrix_hipotesis_anterior_.resize(0, 0);
+  matrix_hipotesis_actual_.resize(0, 0);
+  hipotesis_anterior = kFalseTarget;
+  Pi_zero_ = 0.0;
+  kalmanState_x_k_ = Spoint();
+  kalmanState_p_k_.resize(0, 0);
+  SIGMA_track_kalman_.resize(0, 0);
+  kalmanState_pose_ = Spose_cov();
+  vector_probability_before_.resize(0, 0);
+  vector_probability_actual_.resize(0, 0);
+  threshold_distance_ = kDefaultThresholdDistance;
+  threshold_probability_ = 0.0;
+  threshold_confirmation_track_ = kDefaultThresholdConfirmation;
+  H_ = Matrix_d::Identity(2, 2);
+  laser_Pd_ = kDefaultLaserPd;
+  laser_beta_ft_ = kDefaultBetaFalseTarget;
+  laser_beta_nt_ = kDefaultBetaNewTarget;
+  laser_beta_no_detection_ = kDefaultBetaNoDetection;
+  laser_beta_track_no_confirmed_ = kDefaultBetaTrackNoConfirmed;
+  increment_iteration_track_no_confirmed_ = kDefaultIncrementNoConfirmed;
+  laser_distance_ = 0.0;
+  num_detections_ = 0;
+  have_detection_laser_ = false;
+  K_matrix_.resize(0, 0);
+  laser_P_track_.resize(0, 0);
+  laser_R_detection_.resize(0, 0);
+  detection_laser_gaussian_detection_.clear();
+  detection_laser_gaussian_track_.clear();
+  clear_hypothesis_counts();
+  laser_detection_Zm_.resize(0, 0);
+  laser_mean_track_.resize(0, 0);
 }
 
 void Ctrack::clear_hypothesis_counts() {

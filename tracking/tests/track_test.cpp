@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -561,6 +562,77 @@ TEST(TrackCopy, CopyCarriesFullStateAndIsIndependent) {
   EXPECT_NEAR(source.get_laser_beta_track_no_confirmed_InTrack(), 0.101, 1e-12);
   detection_update(source);
   EXPECT_TRUE(source.get_track_confirmed());
+}
+
+// What a manager reads of a track, every double bit for bit.
+std::vector<double> observable(Ctrack& t) {
+  const Spose_cov p = t.get_kalman_update();
+  return {static_cast<double>(t.get_idTracker()),
+          t.get_probability(),
+          static_cast<double>(t.get_track_confirmed()),
+          static_cast<double>(t.is_initialized()),
+          static_cast<double>(t.have_detection_laser()),
+          t.get_laser_distance(),
+          t.get_threshold_distance(),
+          t.get_threshold_confirmation_track_InTrack(),
+          t.get_laser_Pd_InTrack(),
+          t.get_laser_beta_ft_InTrack(),
+          t.get_laser_beta_nt_InTrack(),
+          t.get_laser_beta_no_detection_InTrack(),
+          t.get_laser_beta_track_no_confirmed_InTrack(),
+          t.get_increment_iteration_track_no_confirmed_InTrack(),
+          p.x,
+          p.y,
+          p.time_stamp,
+          p.theta,
+          p.v,
+          p.w,
+          p.cov_xx,
+          p.cov_yy,
+          p.cov_xy};
+}
+
+void expect_same_track(Ctrack& a, Ctrack& b, const std::string& where) {
+  const std::vector<double> va = observable(a), vb = observable(b);
+  for (std::size_t k = 0; k < va.size(); ++k) {
+    EXPECT_EQ(std::memcmp(&va[k], &vb[k], sizeof(double)), 0)
+        << where << ", value " << k << ": " << va[k] << " against " << vb[k];
+  }
+}
+
+// A restarted track is a new track: whatever it went through before (confirmation, changed
+// settings, a missed scan, a non-laser load), it then behaves as Ctrack(id) would.
+TEST(TrackRestart, BehavesAsANewTrack) {
+  // With a birth first, as the manager restarts a track, and without one.
+  for (const bool birth : {true, false}) {
+    Ctrack used = born();
+    for (int k = 0; k < 30; ++k) detection_update(used);
+    missed_scan(used);
+    used.set_threshold_distance_InTrack(0.5);
+    used.set_laser_Pd_InTrack(0.7);
+    used.set_initialized();
+    used.set_tracks_and_detections(kDetection, kPrediction, Ctrack::Vision);
+    ASSERT_TRUE(used.get_track_confirmed());
+    used.restart(12);
+    Ctrack fresh(12);
+    expect_same_track(used, fresh, "restarted");
+    for (Ctrack* t : {&used, &fresh}) {
+      if (!birth) continue;
+      t->set_laser_distance(kBeyondGate);
+      t->ini_track(Spoint(3.0, 4.0, 0.0), Ctrack::Laser);
+    }
+    // The same life from here on: updates to confirmation, misses, a closed gate.
+    for (int k = 0; k < 32; ++k) {
+      for (Ctrack* t : {&used, &fresh}) {
+        if (k % 9 == 0) {
+          missed_scan(*t);
+        } else {
+          detection_update(*t, k % 11 == 5 ? 3.0 : 0.5);
+        }
+      }
+      expect_same_track(used, fresh, (birth ? "born, update " : "update ") + std::to_string(k));
+    }
+  }
 }
 
 }  // namespace
