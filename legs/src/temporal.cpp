@@ -85,10 +85,14 @@ std::vector<bool> Temporal_filter::still_since_reference(
     const std::vector<const Cluster*>& candidates, const std::vector<Point>& points, double t) {
   std::vector<bool> still(candidates.size(), false);
   if (!(params_.reference_age > 0) || candidates.empty() || previous_points_.empty()) return still;
-  // The latest scan at least reference_age old.
+  // The latest scan at least reference_age old; in the first moments after a reset, the
+  // oldest one if it is at least startup_reference_age old.
   const Past_scan* reference = nullptr;
   for (const Past_scan& p : past_)
     if (t - p.time >= params_.reference_age) reference = &p;
+  if (!reference && !past_.empty() && t - past_.front().time >= params_.startup_reference_age &&
+      params_.startup_reference_age > 0)
+    reference = &past_.front();
   if (!reference) return still;
   // Matched directly: the chained poses drift by more than the tolerance within a second.
   const Pose2 to_reference =

@@ -46,24 +46,29 @@ std::pair<double, double> step(Temporal_filter& filter, const Laser_scan& s) {
 
 TEST(Temporal, StillObjectsBecomeBackgroundWalkingLegsDoNot) {
   // Either check alone catches the post: the background cells after the static time, the
-  // comparison with an earlier scan after the reference age.
+  // comparison with an earlier scan after the reference age, or after the startup age when
+  // the filter has just started.
   struct Case {
     double static_time;
     double reference_age;
+    double startup_age;
     const char* what;
   };
   const Temporal_params defaults;
   const Case cases[] = {
-      {defaults.static_time, defaults.reference_age, "both"},
-      {100.0, defaults.reference_age, "earlier scan only"},
-      {defaults.static_time, 0.0, "background cells only"},
+      {defaults.static_time, defaults.reference_age, defaults.startup_reference_age, "all"},
+      {100.0, defaults.reference_age, 0.0, "earlier scan only"},
+      {100.0, defaults.reference_age, defaults.startup_reference_age, "earlier scan at startup"},
+      {defaults.static_time, 0.0, defaults.startup_reference_age, "background cells only"},
   };
   for (const Case& c : cases) {
     Temporal_params params;
     params.static_time = c.static_time;
     params.reference_age = c.reference_age;
+    params.startup_reference_age = c.startup_age;
+    const double earlier_scan = c.startup_age > 0 ? c.startup_age : c.reference_age;
     const double caught_after =
-        c.reference_age > 0 ? std::min(c.static_time, c.reference_age) : c.static_time;
+        c.reference_age > 0 ? std::min(c.static_time, earlier_scan) : c.static_time;
     Temporal_filter filter(params);
     const int scans = 25;  // 2.5 s: past the static time
     for (int k = 0; k < scans; ++k) {

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
           "  detections and legs (PoseArray) and detection_markers (MarkerArray); needs a ROS\n"
           "  master (ROS_MASTER_URI). Private parameters: ~model (default " +
               legs::default_model_path() +
-              "),\n  ~threshold [0, 1] (0.6), ~pair_threshold [0, 1] (0.25), ~temporal true|false "
+              "),\n  ~threshold [0, 1] (0.55), ~pair_threshold [0, 1] (0.25), ~temporal true|false "
               "(false); see ros/README.md\n"))
     return 0;
   ros::init(argc, argv, "strider_legs");

@@ -24,7 +24,7 @@ const char* const kUsage =
     "  time block, and scores positive_k and that block, with the temporal stage off and\n"
     "  on; a last row pools every fold's held-out scans (about a minute)\n"
     "  --data DIR         the bags (default: the source tree's data/legs)\n"
-    "  --threshold T      minimum leg score (default 0.6)\n"
+    "  --threshold T      minimum leg score (default 0.55)\n"
     "  --pair-threshold T minimum score of two legs within a person's reach (default 0.25)\n"
     "  --static-time S    seconds after which a still return is background (default 1)\n"
     "  --reference-age S  age of the earlier scan a still candidate is compared with\n"

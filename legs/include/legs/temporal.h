@@ -39,6 +39,10 @@ struct Temporal_params {
   // s: age of the earlier scan the candidates are compared with; 0 turns the check off.
   double reference_age = 0.8;
   double reference_tolerance = 0.05;  // m: a return this close to one of then is still there
+  // s: until a scan reference_age old exists (after a reset), the oldest scan at least this
+  // old is compared with instead: a robot that starts among furniture sees it all at once.
+  // Shorter than a step, so a planted leg seldom looks still; 0 waits for reference_age.
+  double startup_reference_age = 0.3;
   Matching_params matching;
 };
 
