@@ -110,8 +110,7 @@ void Cmht::hand_over_ids() {
     // mht.h belongs here too).
     misses(old_id) = misses(new_id);
     detections(old_id) = detections(new_id);
-    birth(old_id) = birth(new_id);
-    last_seen(old_id) = last_seen(new_id);
+    implausible_start(old_id) = implausible_start(new_id);
     by_id(last_updates_, old_id) = by_id(last_updates_, new_id);
     by_id(birth_sightings_, old_id) = by_id(birth_sightings_, new_id);
     newer.set_idTracker(static_cast<int>(old_id));

@@ -281,21 +281,28 @@ void Cmht::set_birth_speed_limit(double speed) {
   if (std::isfinite(speed) && speed >= 0.0) birth_speed_limit_ = speed;
 }
 
-Cmht::Sbirth& Cmht::birth(std::size_t id) {
-  if (id >= births_.size()) births_.resize(id + 1);
-  return births_[id];
+char& Cmht::implausible_start(std::size_t id) {
+  if (id >= implausible_starts_.size()) implausible_starts_.resize(id + 1, 0);
+  return implausible_starts_[id];
 }
 
 void Cmht::set_exit_margin(double margin) {
   if (std::isfinite(margin) && margin >= 0.0) exit_margin_ = margin;
 }
 
-Cmht::Sposition& Cmht::last_seen(std::size_t id) {
-  if (id >= last_seen_.size()) last_seen_.resize(id + 1);
-  return last_seen_[id];
+Cmht::Ssighting& Cmht::last_update(std::size_t id) {
+  if (id >= last_updates_.size()) last_updates_.resize(id + 1);
+  return last_updates_[id];
 }
 
-bool Cmht::leaving_seen_area(const Spose_cov& estimate, const Sposition& last) const {
+Cmht::Ssighting& Cmht::birth_sighting(std::size_t id) {
+  if (id >= birth_sightings_.size()) birth_sightings_.resize(id + 1);
+  return birth_sightings_[id];
+}
+
+bool Cmht::leaving_seen_area(const Spose_cov& estimate, const Ssighting& last) const {
+  // Before any confirmed detection the box has no edge (its bounds are infinite).
+  if (!(seen_x_min_ <= seen_x_max_)) return false;
   const double vx = estimate.x - last.x;
   const double vy = estimate.y - last.y;
   return (vx < 0.0 && estimate.x < seen_x_min_ + exit_margin_) ||
@@ -583,23 +590,21 @@ void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
     const auto type = static_cast<Ctrack::detection_type>(obs[i].type);
     if (joint_association_) {
       track.update_track(obs[i].returnSpoint(), entry.predicted, type, detection_variance_);
-      if (exit_margin_ > 0.0) {
-        const Spose_cov estimate = track.get_kalman_update();
-        last_seen(flag_index(track)) = Sposition{estimate.x, estimate.y};
-        if (track.get_track_confirmed() && std::isfinite(obs[i].x) && std::isfinite(obs[i].y)) {
-          seen_x_min_ = std::min(seen_x_min_, obs[i].x);
-          seen_x_max_ = std::max(seen_x_max_, obs[i].x);
-          seen_y_min_ = std::min(seen_y_min_, obs[i].y);
-          seen_y_max_ = std::max(seen_y_max_, obs[i].y);
-        }
+      if (exit_margin_ > 0.0 && track.get_track_confirmed() && std::isfinite(obs[i].x) &&
+          std::isfinite(obs[i].y)) {
+        seen_x_min_ = std::min(seen_x_min_, obs[i].x);
+        seen_x_max_ = std::max(seen_x_max_, obs[i].x);
+        seen_y_min_ = std::min(seen_y_min_, obs[i].y);
+        seen_y_max_ = std::max(seen_y_max_, obs[i].y);
       }
       int& count = detections(flag_index(track));
       if (count == 1 && birth_speed_limit_ > 0.0) {
-        Sbirth& start = birth(flag_index(track));
+        const Ssighting& start = birth_sighting(flag_index(track));
         const double reach = birth_speed_limit_ * std::fabs(time_stamp_ - start.time) +
                              kNoiseSpread * std::sqrt(2.0 * detection_variance_);
         // Not within reach, NaN included.
-        start.implausible_start = !(std::hypot(obs[i].x - start.x, obs[i].y - start.y) <= reach);
+        implausible_start(flag_index(track)) =
+            !(std::hypot(obs[i].x - start.x, obs[i].y - start.y) <= reach);
       }
       if (count < std::numeric_limits<int>::max()) ++count;
       record_detection_update(track);
@@ -674,7 +679,7 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
     misses(flag_index(track)) = 0;
     if (joint_association_) {
       detections(flag_index(track)) = 1;
-      birth(flag_index(track)) = Sbirth{obs[i].x, obs[i].y, time_stamp_, false};
+      implausible_start(flag_index(track)) = 0;
     }
     record_birth(track, obs[i]);
   }
@@ -716,11 +721,11 @@ void Cmht::mht_confirm_tracks_by_bool() {
       if (missed > 0 && seen < min_coast_report_detections_) continue;
       // Unseen at the edge of where people have been seen, heading out: most likely gone.
       if (missed > 0 && exit_margin_ > 0.0 &&
-          leaving_seen_area(track.get_kalman_update(), last_seen(flag_index(track))))
+          leaving_seen_area(track.get_kalman_update(), last_update(flag_index(track))))
         continue;
       // Two detections farther apart than a walk are more often two clutter points.
       if (seen < kDetectionsPastImplausibleStart && birth_speed_limit_ > 0.0 &&
-          birth(flag_index(track)).implausible_start)
+          implausible_start(flag_index(track)))
         continue;
     }
     const Spose_cov estimate = track.get_kalman_update();

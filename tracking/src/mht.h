@@ -274,32 +274,16 @@ class Cmht {
   // Detections of the track with this id, its birth included, counted in the joint mode.
   int& detections(std::size_t id);
   std::vector<int> detections_;
-  // Where and when the track with this id was born, and whether its second detection came
-  // too far from there for a walking person (joint mode, with the birth speed limit).
-  struct Sbirth {
-    double x = 0.0;
-    double y = 0.0;
-    double time = 0.0;
-    bool implausible_start = false;
-  };
-  Sbirth& birth(std::size_t id);
-  std::vector<Sbirth> births_;
-  // The estimate of the track with this id after its latest detection (joint mode, with the
-  // exit margin): where a coasting track heads is its estimate less this.
-  struct Sposition {
-    double x = 0.0;
-    double y = 0.0;
-  };
-  Sposition& last_seen(std::size_t id);
-  std::vector<Sposition> last_seen_;
+  // Whether the second detection of the track with this id came too far from its birth
+  // for a walking person (joint mode, with the birth speed limit); 0 or 1.
+  char& implausible_start(std::size_t id);
+  std::vector<char> implausible_starts_;
   // The box of the detections confirmed tracks have taken (joint mode, with the exit margin);
   // empty (lower bounds above upper ones) until the first.
   double seen_x_min_;
   double seen_x_max_;
   double seen_y_min_;
   double seen_y_max_;
-  // Whether a coasting track at this estimate, last seen there, is leaving the seen box.
-  bool leaving_seen_area(const Spose_cov& estimate, const Sposition& last) const;
   bool joint_association_;
   double detection_variance_;  // m^2 per axis
   int max_reported_misses_;
@@ -325,6 +309,13 @@ class Cmht {
   std::vector<Ssighting> last_updates_;     // by id, joint mode only
   std::vector<Ssighting> birth_sightings_;  // by id, joint mode only
   std::vector<bool> confirmed_before_;      // per gated_tracks_ entry, before this update's updates
+  // The two records of the track with this id (read by the birth speed limit and the exit
+  // margin as well as by the handover).
+  Ssighting& last_update(std::size_t id);
+  Ssighting& birth_sighting(std::size_t id);
+  // Whether a coasting track at this estimate, last updated there, is leaving the seen box;
+  // never while the box is empty.
+  bool leaving_seen_area(const Spose_cov& estimate, const Ssighting& last) const;
   struct Shandover {
     double reach_used;  // distance from the prediction over the reach, at most 1
     std::size_t newer;  // gated_tracks_ indices

@@ -259,6 +259,20 @@ TEST(JointMode, ACoastingTrackLeavingTheSeenAreaIsNotReported) {
   }
 }
 
+// A margin switched on while the only person walks has learned no box yet: there is no
+// edge to leave by, and the person's coasting track is reported.
+TEST(JointMode, TheExitMarginHasNoEdgeBeforeItHasSeenAnyone) {
+  Cmht mht = tracker(true);
+  for (int k = 0; k < 10; ++k) {
+    std::vector<Sdetection> batch = {at(1.0 + 0.1 * k, 0.0, 0.1 * k)};
+    mht.mht_update(batch, 0.1 * k);
+  }
+  mht.set_exit_margin(0.3);
+  std::vector<Sdetection> none;
+  mht.mht_update(none, 1.0);
+  EXPECT_NE(reported(mht, 1), nullptr);
+}
+
 TEST(JointMode, CoastingTrackReachesFurtherWithGateGrowth) {
   for (const double growth : {0.0, 2.0}) {
     Cmht mht = tracker(true);
