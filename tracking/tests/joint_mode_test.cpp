@@ -27,6 +27,22 @@ const Strack* reported(Cmht& mht, int id) {
   return nullptr;
 }
 
+// A person standing at (2, 2), scanned every 0.2 s by a joint-mode tracker whose tracks
+// survive several misses.
+struct Standing_person {
+  Cmht mht = tracker(true);
+  double t = 0.0;
+  Standing_person() { mht.set_threshold_no_deteccion(0.3); }
+  // One scan, the person seen or missed; whether track 1 is reported after it.
+  bool scan(bool seen) {
+    std::vector<Sdetection> batch;
+    if (seen) batch.push_back(at(2.0, 2.0, t));
+    mht.mht_update(batch, t);
+    t += 0.2;
+    return reported(mht, 1) != nullptr;
+  }
+};
+
 TEST(JointMode, IsOffByDefault) {
   Cmht mht;
   EXPECT_FALSE(mht.get_joint_association());
@@ -163,24 +179,15 @@ TEST(JointMode, GateStaysWhereTheUserPutIt) {
 }
 
 TEST(JointMode, CoastingTracksAreHeldBackThenReportedAgainUnderTheirIds) {
-  Cmht mht = tracker(true);
-  mht.set_threshold_no_deteccion(0.3);  // survives several misses
-  mht.set_max_reported_misses(1);
-  double t = 0.0;
-  const auto scan = [&](bool seen) {
-    std::vector<Sdetection> batch;
-    if (seen) batch.push_back(at(2.0, 2.0, t));
-    mht.mht_update(batch, t);
-    t += 0.2;
-    return reported(mht, 1) != nullptr;
-  };
-  EXPECT_FALSE(scan(true));  // born
-  EXPECT_TRUE(scan(true));   // confirmed
-  EXPECT_TRUE(scan(false));  // one miss: still reported
-  EXPECT_FALSE(scan(false));
-  EXPECT_FALSE(scan(false));
-  EXPECT_TRUE(scan(true));  // seen again: the same id
-  EXPECT_EQ(mht.get_number_of_tracks(), 1U);
+  Standing_person person;
+  person.mht.set_max_reported_misses(1);
+  EXPECT_FALSE(person.scan(true));  // born
+  EXPECT_TRUE(person.scan(true));   // confirmed
+  EXPECT_TRUE(person.scan(false));  // one miss: still reported
+  EXPECT_FALSE(person.scan(false));
+  EXPECT_FALSE(person.scan(false));
+  EXPECT_TRUE(person.scan(true));  // seen again: the same id
+  EXPECT_EQ(person.mht.get_number_of_tracks(), 1U);
 }
 
 // A track confirmed on two detections that then misses one is as likely clutter as a
@@ -192,21 +199,12 @@ TEST(JointMode, CoastingIsReportedOnlyAfterEnoughDetections) {
     bool reported_coasting;
   } cases[] = {{0, 2, true}, {3, 2, false}, {3, 3, true}, {4, 3, false}, {4, 6, true}};
   for (const auto& c : cases) {
-    Cmht mht = tracker(true);
-    mht.set_threshold_no_deteccion(0.3);
-    mht.set_min_coast_report_detections(c.limit);
-    double t = 0.0;
-    const auto scan = [&](bool seen) {
-      std::vector<Sdetection> batch;
-      if (seen) batch.push_back(at(2.0, 2.0, t));
-      mht.mht_update(batch, t);
-      t += 0.2;
-      return reported(mht, 1) != nullptr;
-    };
-    for (int k = 0; k < c.seen; ++k) EXPECT_EQ(scan(true), k > 0) << c.limit << " " << k;
-    EXPECT_EQ(scan(false), c.reported_coasting) << c.limit << " " << c.seen;
-    EXPECT_TRUE(scan(true)) << c.limit << " " << c.seen;
-    EXPECT_EQ(mht.get_number_of_tracks(), 1U);
+    Standing_person person;
+    person.mht.set_min_coast_report_detections(c.limit);
+    for (int k = 0; k < c.seen; ++k) EXPECT_EQ(person.scan(true), k > 0) << c.limit << " " << k;
+    EXPECT_EQ(person.scan(false), c.reported_coasting) << c.limit << " " << c.seen;
+    EXPECT_TRUE(person.scan(true)) << c.limit << " " << c.seen;
+    EXPECT_EQ(person.mht.get_number_of_tracks(), 1U);
   }
 }
 
