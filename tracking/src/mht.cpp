@@ -301,8 +301,9 @@ Cmht::Ssighting& Cmht::birth_sighting(std::size_t id) {
 }
 
 bool Cmht::leaving_seen_area(const Spose_cov& estimate, const Ssighting& last) const {
-  // Before any confirmed detection the box has no edge (its bounds are infinite).
-  if (!(seen_x_min_ <= seen_x_max_)) return false;
+  // Before any confirmed detection the box has no edge (its bounds are infinite), and a
+  // track not updated since the mode was switched on has no heading.
+  if (!(seen_x_min_ <= seen_x_max_) || last.scan == 0) return false;
   const double vx = estimate.x - last.x;
   const double vy = estimate.y - last.y;
   return (vx < 0.0 && estimate.x < seen_x_min_ + exit_margin_) ||
@@ -598,8 +599,9 @@ void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
         seen_y_max_ = std::max(seen_y_max_, obs[i].y);
       }
       int& count = detections(flag_index(track));
-      if (count == 1 && birth_speed_limit_ > 0.0) {
-        const Ssighting& start = birth_sighting(flag_index(track));
+      const Ssighting& start = birth_sighting(flag_index(track));
+      // A track born before the mode was switched on has no birth to measure from.
+      if (count == 1 && birth_speed_limit_ > 0.0 && start.scan != 0) {
         const double reach = birth_speed_limit_ * std::fabs(time_stamp_ - start.time) +
                              kNoiseSpread * std::sqrt(2.0 * detection_variance_);
         // Not within reach, NaN included.

@@ -271,6 +271,22 @@ TEST(JointMode, TheExitMarginHasNoEdgeBeforeItHasSeenAnyone) {
   EXPECT_NE(reported(mht, 1), nullptr);
 }
 
+// A person far from the origin, born before the mode is switched on: the birth speed limit
+// has no birth of the mode's to measure the second detection from, and the track is
+// reported as soon as it is confirmed.
+TEST(JointMode, ATrackBornBeforeTheModeHasNoImplausibleStart) {
+  Cmht mht = tracker(false);
+  mht.set_birth_speed_limit(1.5);
+  for (int k = 0; k < 4; ++k) {
+    if (k == 1) mht.set_joint_association(true);
+    std::vector<Sdetection> batch = {at(20.0, 20.0, 0.1 * k)};
+    mht.mht_update(batch, 0.1 * k);
+    if (k >= 2) {
+      EXPECT_NE(reported(mht, 1), nullptr) << k;
+    }
+  }
+}
+
 TEST(JointMode, CoastingTrackReachesFurtherWithGateGrowth) {
   for (const double growth : {0.0, 2.0}) {
     Cmht mht = tracker(true);
