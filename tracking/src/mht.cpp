@@ -21,7 +21,9 @@
 //                    and so starts a track; gated set only for the assigned tracks
 //  5. update         mht_association_det_with_tracks: each track that is the only candidate
 //                    of a detection (in the joint mode with the detector's noise); its miss
-//                    count back to 0
+//                    count back to 0 (in the joint mode its detection count up, its second
+//                    detection weighed against the birth speed limit, the exit margin's
+//                    box grown by a confirmed track's detection)
 //  6. continue       mht_continuation_tracks: each track not gated; its miss count up by one
 //  7. birth          mht_inicialization_tracks: a track per detection without candidates;
 //                    count_my_tracks_ skips the ids in tracks_by_id_
@@ -31,7 +33,9 @@
 //  8. remove         mht_remove_tracks_by_probability (in the joint mode also unconfirmed
 //                    tracks past their misses)
 //  9. confirm        mht_confirm_tracks_by_bool: exit_params_mht_ (in the joint mode without
-//                    the tracks past their reported misses)
+//                    the tracks past their reported misses, the coasting ones seen too
+//                    rarely or heading out of the exit margin's box, and, until their third
+//                    detection, those whose start was faster than the birth speed limit)
 // 10. propagate      mht_propagation_tracks: kalman_tracks_out_ to the scene,
 //                    time_stamp_anterior_ = time_stamp_
 // 11. report         return_results_Checkout_with_matlab (console output only)
