@@ -603,14 +603,14 @@ void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
         seen_y_max_ = std::max(seen_y_max_, obs[i].y);
       }
       int& count = detections(flag_index(track));
-      const Ssighting& start = birth_sighting(flag_index(track));
-      // A track born before the mode was switched on has no birth to measure from.
-      if (count == 1 && birth_speed_limit_ > 0.0 && start.scan != 0) {
+      if (count == 1 && birth_speed_limit_ > 0.0) {
+        const Ssighting& start = birth_sighting(flag_index(track));
         const double reach = birth_speed_limit_ * std::fabs(time_stamp_ - start.time) +
                              kNoiseSpread * std::sqrt(2.0 * detection_variance_);
-        // Not within reach, NaN included.
+        // Not within reach, NaN included; a track born before the mode was switched on has
+        // no birth to measure from.
         implausible_start(flag_index(track)) =
-            !(std::hypot(obs[i].x - start.x, obs[i].y - start.y) <= reach);
+            start.scan != 0 && !(std::hypot(obs[i].x - start.x, obs[i].y - start.y) <= reach);
       }
       if (count < std::numeric_limits<int>::max()) ++count;
       record_detection_update(track);
