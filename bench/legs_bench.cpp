@@ -67,9 +67,14 @@ void BM_leg_detector(benchmark::State& state) {
     scans.push_back(room_with_people(static_cast<int>(state.range(0)), k * kStepPerScan));
     scans.back().time = 0.1 * k;
   }
+  // temporal: 0 off, 1 the rules, 2 the temporal model.
   legs::Detector_params params;
   params.use_temporal = state.range(1) != 0;
-  legs::Leg_detector detector(legs::Leg_classifier::load(LEGS_MODEL_PATH), params);
+  legs::Leg_detector detector(
+      legs::Leg_classifier::load(LEGS_MODEL_PATH), params,
+      state.range(1) == 2
+          ? legs::Leg_classifier::load(LEGS_TEMPORAL_MODEL_PATH, legs::kTemporalInputCount)
+          : legs::Leg_classifier());
   double people = 0.0;
   std::size_t next = 0;
   double time = 0.0;
@@ -84,7 +89,9 @@ void BM_leg_detector(benchmark::State& state) {
     benchmark::DoNotOptimize(d.people.data());
   }
   state.counters["found"] = people / static_cast<double>(state.iterations());
-  state.SetLabel(params.use_temporal ? "temporal" : "single scan");
+  state.SetLabel(state.range(1) == 2   ? "temporal model"
+                 : state.range(1) == 1 ? "temporal rules"
+                                       : "single scan");
 }
 
 // The floor: every beam to a point, nothing else.
@@ -107,6 +114,7 @@ BENCHMARK(BM_leg_detector)
     ->Args({1, 0})
     ->Args({10, 0})
     ->Args({10, 1})
+    ->Args({10, 2})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_leg_points_floor)
     ->ArgNames({"people"})

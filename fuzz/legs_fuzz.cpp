@@ -17,14 +17,19 @@ constexpr int kMaxScans = 4;
 
 // Loading the model takes far longer than a run: one detector per mode for the process,
 // reset before every input.
-legs::Leg_detector& trained(bool temporal) {
-  auto make = [](bool t) {
+// The temporal detector scores with the temporal model, or with the rules.
+legs::Leg_detector& trained(bool temporal, bool rules) {
+  auto make = [](bool t, bool r) {
     legs::Detector_params p;
     p.use_temporal = t;
-    return legs::Leg_detector(legs::Leg_classifier::load(LEGS_MODEL_PATH), p);
+    return legs::Leg_detector(
+        legs::Leg_classifier::load(LEGS_MODEL_PATH), p,
+        r ? legs::Leg_classifier()
+          : legs::Leg_classifier::load(LEGS_TEMPORAL_MODEL_PATH, legs::kTemporalInputCount));
   };
-  static legs::Leg_detector single = make(false), with_history = make(true);
-  return temporal ? with_history : single;
+  static legs::Leg_detector single = make(false, true), with_rules = make(true, true),
+                            with_model = make(true, false);
+  return !temporal ? single : rules ? with_rules : with_model;
 }
 
 float as_range(double r) {
@@ -65,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (which & 4) params.pair_threshold = (in.byte() % 101) / 100.0;
   // An untrained classifier scores 0: with any threshold above 0 it finds nothing.
   legs::Leg_detector untrained(legs::Leg_classifier(), params);
-  legs::Leg_detector& detector = trained(params.use_temporal);
+  legs::Leg_detector& detector = trained(params.use_temporal, (which & 8) != 0);
   detector.reset();
   const int scans = 1 + static_cast<int>(in.below(kMaxScans));
   double time = in.number(1.0);

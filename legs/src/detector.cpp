@@ -31,8 +31,22 @@ std::vector<Leg> select_legs(const std::vector<Point>& centres, const std::vecto
   return legs;
 }
 
+Temporal_inputs temporal_inputs(const Feature_vector& features, const Temporal_evidence& evidence) {
+  Temporal_inputs in{};
+  std::copy(features.begin(), features.end(), in.begin());
+  std::copy(evidence.begin(), evidence.end(), in.begin() + kFeatureCount);
+  return in;
+}
+
 Leg_detector::Leg_detector(Leg_classifier classifier, Detector_params params)
     : classifier_(std::move(classifier)), params_(params), temporal_(params.temporal) {}
+
+Leg_detector::Leg_detector(Leg_classifier classifier, Detector_params params,
+                           Leg_classifier temporal_model)
+    : classifier_(std::move(classifier)),
+      temporal_model_(std::move(temporal_model)),
+      params_(params),
+      temporal_(params.temporal) {}
 
 Detections Leg_detector::detect(const Laser_scan& scan) {
   Detections out;
@@ -41,13 +55,23 @@ Detections Leg_detector::detect(const Laser_scan& scan) {
   std::vector<const Cluster*> candidates;
   std::vector<Point> centres;
   std::vector<double> scores;
+  std::vector<Feature_vector> features;
   for (const Cluster& cluster : clusters) {
     if (!is_candidate(cluster, params_.candidates)) continue;
     candidates.push_back(&cluster);
     centres.push_back(centroid(cluster));
-    scores.push_back(classifier_.score(compute_features(cluster)));
+    features.push_back(compute_features(cluster));
   }
-  if (params_.use_temporal) scores = temporal_.update(scan, candidates, centres, scores);
+  if (params_.use_temporal && temporal_model_.trained()) {
+    const std::vector<Temporal_evidence> evidence = temporal_.observe(scan, candidates, centres);
+    for (std::size_t i = 0; i < features.size(); ++i)
+      scores.push_back(temporal_model_.score(temporal_inputs(features[i], evidence[i]).data(),
+                                             kTemporalInputCount));
+    scores = temporal_.smooth(scores);
+  } else {
+    for (const Feature_vector& f : features) scores.push_back(classifier_.score(f));
+    if (params_.use_temporal) scores = temporal_.update(scan, candidates, centres, scores);
+  }
   out.legs = select_legs(centres, scores, params_);
   out.people = pair_legs(out.legs, params_.pairing);
   return out;

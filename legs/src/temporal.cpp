@@ -6,7 +6,15 @@
 namespace legs {
 namespace {
 
-constexpr int kPruneEvery = 50;  // scans between sweeps of cells not seen for long
+constexpr int kPruneEvery = 50;               // scans between sweeps of cells not seen for long
+constexpr double kMaxEvidenceDistance = 1.0;  // m: distances in the evidence are clipped here
+constexpr double kMaxEvidenceAge = 5.0;       // s: background ages likewise
+
+double width_of(const Cluster& c) {
+  return c.points.empty() ? 0.0
+                          : std::hypot(c.points.front().x - c.points.back().x,
+                                       c.points.front().y - c.points.back().y);
+}
 
 std::int64_t cell_of(double v, double size) {
   const double c = std::floor(v / size);
@@ -79,20 +87,28 @@ void Temporal_filter::reset() {
   previous_centres_.clear();
   previous_scores_.clear();
   past_.clear();
+  observed_centres_.clear();
+  observed_.clear();
 }
 
-std::vector<bool> Temporal_filter::still_since_reference(
-    const std::vector<const Cluster*>& candidates, const std::vector<Point>& points, double t) {
-  std::vector<bool> still(candidates.size(), false);
-  if (!(params_.reference_age > 0) || candidates.empty() || previous_points_.empty()) return still;
-  // The latest scan at least reference_age old; in the first moments after a reset, the
-  // oldest one if it is at least startup_reference_age old.
+const Temporal_filter::Past_scan* Temporal_filter::reference_scan(double t) const {
+  if (!(params_.reference_age > 0)) return nullptr;
+  // In the first moments after a reset, the oldest scan if it is at least
+  // startup_reference_age old.
   const Past_scan* reference = nullptr;
   for (const Past_scan& p : past_)
     if (t - p.time >= params_.reference_age) reference = &p;
   if (!reference && !past_.empty() && t - past_.front().time >= params_.startup_reference_age &&
       params_.startup_reference_age > 0)
     reference = &past_.front();
+  return reference;
+}
+
+std::vector<bool> Temporal_filter::still_since_reference(
+    const std::vector<const Cluster*>& candidates, const std::vector<Point>& points, double t) {
+  std::vector<bool> still(candidates.size(), false);
+  if (!(params_.reference_age > 0) || candidates.empty() || previous_points_.empty()) return still;
+  const Past_scan* reference = reference_scan(t);
   if (!reference) return still;
   // Matched directly: the chained poses drift by more than the tolerance within a second.
   const Pose2 to_reference =
@@ -110,7 +126,7 @@ std::uint64_t Temporal_filter::key(const Point& world) const {
   return cell_key(cell_of(world.x, params_.cell_size), cell_of(world.y, params_.cell_size));
 }
 
-bool Temporal_filter::is_background(const Cluster& cluster, double t) const {
+std::size_t Temporal_filter::on_background(const Cluster& cluster, double t) const {
   std::size_t on_background = 0;
   for (const Point& p : cluster.points) {
     const Point w = pose_.apply(p);
@@ -128,6 +144,27 @@ bool Temporal_filter::is_background(const Cluster& cluster, double t) const {
       }
     if (found) ++on_background;
   }
+  return on_background;
+}
+
+double Temporal_filter::background_share(const Cluster& cluster, double t) const {
+  return cluster.points.empty() ? 0.0
+                                : static_cast<double>(on_background(cluster, t)) /
+                                      static_cast<double>(cluster.points.size());
+}
+
+double Temporal_filter::background_age(const Cluster& cluster, double t) const {
+  double sum = 0.0;
+  for (const Point& p : cluster.points) {
+    const auto c = cells_.find(key(pose_.apply(p)));
+    if (c != cells_.end() && t - c->second.last_seen <= params_.occlusion_time)
+      sum += std::min(kMaxEvidenceAge, c->second.last_seen - c->second.since);
+  }
+  return cluster.points.empty() ? 0.0 : sum / static_cast<double>(cluster.points.size());
+}
+
+bool Temporal_filter::is_background(const Cluster& cluster, double t) const {
+  const std::size_t on_background = this->on_background(cluster, t);
   return !cluster.points.empty() &&
          static_cast<double>(on_background) >=
              params_.static_fraction * static_cast<double>(cluster.points.size());
@@ -142,6 +179,19 @@ std::vector<double> Temporal_filter::update(const Laser_scan& scan,
                                             const std::vector<const Cluster*>& candidates,
                                             const std::vector<Point>& centres,
                                             const std::vector<double>& scores) {
+  const std::vector<Point> points = scan_points(scan);
+  const double t = follow(scan, points);
+  std::vector<Point> world(centres.size());
+  for (std::size_t i = 0; i < centres.size(); ++i) world[i] = pose_.apply(centres[i]);
+  std::vector<double> smoothed = smooth(world, scores);
+  const std::vector<bool> still = still_since_reference(candidates, points, t);
+  for (std::size_t i = 0; i < std::min(smoothed.size(), candidates.size()); ++i)
+    if (still[i] || is_background(*candidates[i], t)) smoothed[i] = 0.0;
+  learn(points, t, scan.time);
+  return smoothed;
+}
+
+double Temporal_filter::follow(const Laser_scan& scan, const std::vector<Point>& points) {
   if (started_ &&
       !(scan.time > previous_time_ && scan.time - previous_time_ <= params_.max_scan_gap))
     reset();
@@ -149,19 +199,18 @@ std::vector<double> Temporal_filter::update(const Laser_scan& scan,
     origin_ = scan.time;
     started_ = true;
   }
-  const double t = std::isfinite(scan.time - origin_) ? scan.time - origin_ : 0.0;
-
-  const std::vector<Point> points = scan_points(scan);
   if (params_.follow_motion && !previous_points_.empty()) {
     // The last motion is the guess: a robot keeps its speed from one scan to the next.
     last_motion_ = match_scans(previous_points_, points, last_motion_, params_.matching);
     pose_ = pose_.compose(last_motion_);
   }
+  return std::isfinite(scan.time - origin_) ? scan.time - origin_ : 0.0;
+}
 
-  std::vector<Point> world(centres.size());
-  for (std::size_t i = 0; i < centres.size(); ++i) world[i] = pose_.apply(centres[i]);
-  std::vector<double> smoothed(candidates.size(), 0.0);
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
+std::vector<double> Temporal_filter::smooth(const std::vector<Point>& world,
+                                            const std::vector<double>& scores) {
+  std::vector<double> smoothed(std::min(world.size(), scores.size()), 0.0);
+  for (std::size_t i = 0; i < smoothed.size(); ++i) {
     double before = 0.0;  // a candidate without a predecessor starts from "not a leg"
     double best = params_.association_distance;
     for (std::size_t j = 0; j < previous_centres_.size(); ++j) {
@@ -176,10 +225,14 @@ std::vector<double> Temporal_filter::update(const Laser_scan& scan,
   }
   previous_centres_ = world;
   previous_scores_ = smoothed;
-  const std::vector<bool> still = still_since_reference(candidates, points, t);
-  for (std::size_t i = 0; i < candidates.size(); ++i)
-    if (still[i] || is_background(*candidates[i], t)) smoothed[i] = 0.0;
+  return smoothed;
+}
 
+std::vector<double> Temporal_filter::smooth(const std::vector<double>& scores) {
+  return smooth(observed_centres_, scores);
+}
+
+void Temporal_filter::learn(const std::vector<Point>& points, double t, double time) {
   ++scan_count_;
   for (const Point& p : points) {
     Cell& c = cells_.try_emplace(key(pose_.apply(p)), Cell{t, t, scan_count_, 0}).first->second;
@@ -198,8 +251,66 @@ std::vector<double> Temporal_filter::update(const Laser_scan& scan,
     while (past_.size() > 1 && t - past_[1].time >= params_.reference_age) past_.pop_front();
   }
   previous_points_ = points;
-  previous_time_ = scan.time;
-  return smoothed;
+  previous_time_ = time;
+}
+
+std::vector<Temporal_evidence> Temporal_filter::observe(
+    const Laser_scan& scan, const std::vector<const Cluster*>& candidates,
+    const std::vector<Point>& centres) {
+  const std::vector<Point> points = scan_points(scan);
+  const double t = follow(scan, points);
+  const std::size_t n = std::min(candidates.size(), centres.size());
+  observed_centres_.assign(n, Point{});
+  for (std::size_t i = 0; i < n; ++i) observed_centres_[i] = pose_.apply(centres[i]);
+  std::vector<Temporal_evidence> out(n);
+  const Past_scan* reference = reference_scan(t);
+  Pose2 to_reference;
+  if (reference && !previous_points_.empty() && n > 0)
+    to_reference = match_scans(reference->points, points, reference->pose.inverse().compose(pose_),
+                               reference_matching(params_.matching));
+  const Point_grid previous(previous_points_, params_.reference_tolerance);
+  const Point_grid then(reference ? reference->points : std::vector<Point>{},
+                        params_.reference_tolerance);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Cluster& c = *candidates[i];
+    Temporal_evidence& e = out[i];
+    e[kPreviousShare] = previous_points_.empty()
+                            ? -1.0f
+                            : static_cast<float>(share_still(c, last_motion_, previous));
+    e[kReferenceShare] = reference && !previous_points_.empty()
+                             ? static_cast<float>(share_still(c, to_reference, then))
+                             : -1.0f;
+    e[kBackgroundShare] = static_cast<float>(background_share(c, t));
+    e[kBackgroundAge] = static_cast<float>(background_age(c, t));
+    double nearest = kMaxEvidenceDistance;
+    const Observed* before = nullptr;
+    for (const Observed& o : observed_) {
+      const double d =
+          std::hypot(observed_centres_[i].x - o.centre.x, observed_centres_[i].y - o.centre.y);
+      if (d < nearest) {
+        nearest = d;
+        before = &o;
+      }
+    }
+    e[kDisplacement] = static_cast<float>(nearest);
+    const double width = width_of(c), count = static_cast<double>(c.points.size());
+    e[kWidthChange] =
+        before ? static_cast<float>(std::max(-1.0, std::min(1.0, width - before->width))) : 0.0f;
+    e[kCountChange] =
+        before ? static_cast<float>((count - before->count) / std::max(count, before->count))
+               : 0.0f;
+    double pair = kMaxEvidenceDistance;
+    for (std::size_t j = 0; j < n; ++j)
+      if (j != i)
+        pair = std::min(pair, std::hypot(centres[i].x - centres[j].x, centres[i].y - centres[j].y));
+    e[kPairDistance] = static_cast<float>(pair);
+  }
+  observed_.resize(n);
+  for (std::size_t i = 0; i < n; ++i)
+    observed_[i] = {observed_centres_[i], width_of(*candidates[i]),
+                    static_cast<double>(candidates[i]->points.size())};
+  learn(points, t, scan.time);
+  return out;
 }
 
 }  // namespace legs

@@ -143,6 +143,37 @@ TEST(Classifier, TheShippedModelLoadsAndSeparatesALegFromAWall) {
   EXPECT_LT(model.score(wall), 0.1);
 }
 
+TEST(Classifier, RowsOfAnyLengthTrainSaveAndLoadForThatLength) {
+  // Three inputs, only the last tells: as the temporal model's evidence follows the shape.
+  std::vector<std::vector<float>> rows;
+  std::vector<int> labels;
+  for (int i = 0; i < 200; ++i) {
+    const bool leg = i % 4 == 0;
+    rows.push_back({static_cast<float>(i % 7), static_cast<float>(i % 5), leg ? 0.0f : 1.0f});
+    labels.push_back(leg ? 1 : 0);
+  }
+  Training_params params;
+  params.trees = 20;
+  const Leg_classifier trained = Leg_classifier::train(rows, labels, params);
+  const float leg[] = {3, 2, 0}, other[] = {3, 2, 1};
+  EXPECT_GT(trained.score(leg, 3), 0.6);
+  EXPECT_LT(trained.score(other, 3), 0.2);
+  EXPECT_EQ(trained.score(leg, 2), 0.0);  // not its inputs
+  EXPECT_EQ(trained.score(nullptr, 3), 0.0);
+  const std::string path = temp_path("three.yml");
+  trained.save(path);
+  EXPECT_DOUBLE_EQ(Leg_classifier::load(path, 3).score(leg, 3), trained.score(leg, 3));
+  try {
+    Leg_classifier::load(path);  // expects the shape features
+    ADD_FAILURE() << "a three-input model loaded as a shape model";
+  } catch (const Model_error& e) {
+    EXPECT_NE(std::string(e.what()).find("expects 3 features"), std::string::npos) << e.what();
+  }
+  std::remove(path.c_str());
+  rows.back().pop_back();
+  EXPECT_THROW(Leg_classifier::train(rows, labels, params), std::invalid_argument);
+}
+
 TEST(Classifier, UntrainedScoresZero) {
   EXPECT_FALSE(Leg_classifier().trained());
   EXPECT_EQ(Leg_classifier().score(of_width(0.1f)), 0.0);

@@ -97,6 +97,67 @@ TEST(Temporal, StillObjectsBecomeBackgroundWalkingLegsDoNot) {
   }
 }
 
+// A still post at (2, -0.3) and a leg swinging past at x = 2.5: 0.2 m further each scan,
+// its width changing as the shin turns.
+Laser_scan swing_scene(int k) {
+  Laser_scan s = test::empty_scan(300, -0.9, 0.00614);
+  s.time = 100.0 + kPeriod * k;
+  test::add_circle(s, 2.0, -0.3, 0.06);
+  test::add_circle(s, 2.5, -0.2 + 0.2 * k, k % 2 ? 0.045 : 0.07);
+  return s;
+}
+
+TEST(Temporal, TheEvidenceTellsASwingingLegFromAStillPost) {
+  const Temporal_params params;
+  Temporal_filter filter(params);
+  for (int k = 0; k < 15; ++k) {
+    const Laser_scan s = swing_scene(k);
+    const std::vector<Cluster> clusters = segment(s);
+    std::vector<const Cluster*> candidates;
+    std::vector<Point> centres;
+    for (const Cluster& c : clusters) {
+      candidates.push_back(&c);
+      centres.push_back(centroid(c));
+    }
+    ASSERT_EQ(candidates.size(), 2u) << k;
+    const std::vector<Temporal_evidence> evidence = filter.observe(s, candidates, centres);
+    ASSERT_EQ(evidence.size(), 2u);
+    ASSERT_EQ(filter.smooth({1.0, 1.0}).size(), 2u);
+    const bool post_first = std::fabs(centres[0].x - 2.0) < 0.1;
+    const Temporal_evidence& post = evidence[post_first ? 0 : 1];
+    const Temporal_evidence& leg = evidence[post_first ? 1 : 0];
+    EXPECT_NEAR(post[kPairDistance], leg[kPairDistance], 1e-6);
+    if (k == 0) {
+      // Nothing seen before: no previous scan, no earlier one, no predecessor.
+      for (const Temporal_evidence* e : {&post, &leg}) {
+        EXPECT_EQ((*e)[kPreviousShare], -1.0f);
+        EXPECT_EQ((*e)[kReferenceShare], -1.0f);
+        EXPECT_EQ((*e)[kBackgroundShare], 0.0f);
+        EXPECT_EQ((*e)[kDisplacement], 1.0f);
+        EXPECT_EQ((*e)[kWidthChange], 0.0f);
+      }
+      continue;
+    }
+    EXPECT_EQ(post[kPreviousShare], 1.0f) << k;
+    EXPECT_LT(leg[kPreviousShare], 0.5f) << k;
+    EXPECT_LT(post[kDisplacement], 0.02f) << k;
+    EXPECT_GT(leg[kDisplacement], 0.08f) << k;
+    EXPECT_NEAR(post[kWidthChange], 0.0f, 0.01f) << k;
+    EXPECT_GT(std::fabs(leg[kWidthChange]), 0.02f) << k;
+    EXPECT_NE(leg[kCountChange], 0.0f) << k;
+    const double seen = kPeriod * k;
+    if (seen > params.reference_age + kPeriod) {
+      EXPECT_EQ(post[kReferenceShare], 1.0f) << k;
+      EXPECT_EQ(leg[kReferenceShare], 0.0f) << k;
+    }
+    if (seen > params.static_time + kPeriod) {
+      EXPECT_EQ(post[kBackgroundShare], 1.0f) << k;
+      EXPECT_GT(post[kBackgroundAge], params.static_time) << k;
+    }
+    EXPECT_EQ(leg[kBackgroundShare], 0.0f) << k;
+  }
+}
+
 TEST(Temporal, ThePathOfSomeoneWalkingToAndFroIsNotBackground) {
   // A leg-like object at (2, -0.3) in every other scan for 3 s, as when a person keeps
   // crossing the same spot: its cells are hit in half the scans, not nearly all.

@@ -34,8 +34,11 @@ legs::Laser_scan to_scan(py::array_t<float, py::array::c_style | py::array::forc
 class Detector {
  public:
   Detector(const std::string& model, double threshold, bool temporal, double lone_min_score,
-           double pair_threshold)
-      : detector_(load(model), params(threshold, temporal, lone_min_score, pair_threshold)) {}
+           double pair_threshold, const std::string& temporal_model)
+      : detector_(load(model), params(threshold, temporal, lone_min_score, pair_threshold),
+                  temporal && !temporal_model.empty()
+                      ? load(temporal_model, legs::kTemporalInputCount)
+                      : legs::Leg_classifier()) {}
 
   py::dict detect(py::array_t<float, py::array::c_style | py::array::forcecast> ranges,
                   double angle_min, double angle_increment, double range_min, double range_max,
@@ -57,9 +60,9 @@ class Detector {
   void reset() { detector_.reset(); }
 
  private:
-  static legs::Leg_classifier load(const std::string& model) {
+  static legs::Leg_classifier load(const std::string& model, int features = legs::kFeatureCount) {
     try {
-      return legs::Leg_classifier::load(model);
+      return legs::Leg_classifier::load(model, features);
     } catch (const legs::Model_error& e) {
       throw py::value_error(e.what());
     }
@@ -87,17 +90,21 @@ class Detector {
 PYBIND11_MODULE(legs, m) {
   m.doc() = "Legs and people from 2D laser scans (liblegs).";
   m.attr("default_model") = STRIDER_LEGS_MODEL;
+  m.attr("default_temporal_model") = STRIDER_LEGS_TEMPORAL_MODEL;
   m.attr("default_threshold") = legs::Detector_params{}.leg_threshold;
   m.attr("default_pair_threshold") = legs::Detector_params{}.pair_threshold;
   py::class_<Detector>(m, "Detector",
-                       "The leg detector with a trained model. With temporal=True it keeps the "
-                       "static background and score history of the previous scans: feed it one "
-                       "sensor's scans in time order.")
-      .def(py::init<const std::string&, double, bool, double, double>(),
+                       "The leg detector with a trained model. With temporal=True it also uses "
+                       "the previous scans (feed it one sensor's scans in time order): the "
+                       "temporal_model scores each candidate from its shape and what the "
+                       "previous scans saw there; temporal_model='' uses fixed rules instead "
+                       "(static background, still since an earlier scan).")
+      .def(py::init<const std::string&, double, bool, double, double, const std::string&>(),
            py::arg("model") = STRIDER_LEGS_MODEL,
            py::arg("threshold") = legs::Detector_params{}.leg_threshold,
            py::arg("temporal") = false, py::arg("lone_min_score") = 0.0,
-           py::arg("pair_threshold") = legs::Detector_params{}.pair_threshold)
+           py::arg("pair_threshold") = legs::Detector_params{}.pair_threshold,
+           py::arg("temporal_model") = STRIDER_LEGS_TEMPORAL_MODEL)
       .def("detect", &Detector::detect, py::arg("ranges"), py::arg("angle_min"),
            py::arg("angle_increment"), py::arg("range_min") = 0.0,
            py::arg("range_max") = std::numeric_limits<double>::infinity(), py::arg("time") = 0.0,

@@ -55,6 +55,10 @@ class DetectorTest(unittest.TestCase):
                 with self.assertRaises(ValueError) as e:
                     legs.Detector(model=path)
                 self.assertIn(text, str(e.exception))
+        # The single-scan model is no temporal model: it takes the shape features only.
+        with self.assertRaises(ValueError) as e:
+            legs.Detector(temporal=True, temporal_model=legs.default_model)
+        self.assertIn("features", str(e.exception))
         for bad in ({"threshold": 1.5}, {"lone_min_score": -0.1}, {"pair_threshold": -0.5}):
             with self.assertRaises(ValueError):
                 legs.Detector(**bad)

@@ -58,10 +58,13 @@ class StriderLegsNode {
   StriderLegsNode(ros::NodeHandle& nh, ros::NodeHandle& pnh)
       : detector_(
             legs::Leg_classifier::load(pnh.param<std::string>("model", legs::default_model_path())),
-            read_params(pnh)) {
+            read_params(pnh), load_temporal_model(pnh, read_params(pnh))) {
     ROS_INFO("leg model %s, threshold %g, temporal %s",
              pnh.param<std::string>("model", legs::default_model_path()).c_str(),
-             detector_.params().leg_threshold, detector_.params().use_temporal ? "on" : "off");
+             detector_.params().leg_threshold,
+             !detector_.params().use_temporal   ? "off"
+             : temporal_model_path(pnh).empty() ? "on (rules)"
+                                                : temporal_model_path(pnh).c_str());
     people_pub_ = nh.advertise<geometry_msgs::PoseArray>("detections", 10);
     legs_pub_ = nh.advertise<geometry_msgs::PoseArray>("legs", 10);
     markers_pub_ = nh.advertise<visualization_msgs::MarkerArray>("detection_markers", 10);
@@ -69,6 +72,17 @@ class StriderLegsNode {
   }
 
  private:
+  // "": the fixed rules of the temporal stage instead of the temporal model.
+  static std::string temporal_model_path(ros::NodeHandle& pnh) {
+    return pnh.param<std::string>("temporal_model", legs::default_temporal_model_path());
+  }
+  static legs::Leg_classifier load_temporal_model(ros::NodeHandle& pnh,
+                                                  const legs::Detector_params& params) {
+    const std::string path = temporal_model_path(pnh);
+    if (!params.use_temporal || path.empty()) return {};
+    return legs::Leg_classifier::load(path, legs::kTemporalInputCount);
+  }
+
   static legs::Detector_params read_params(ros::NodeHandle& pnh) {
     legs::Detector_params params;
     strider_ros::read_param(pnh, "threshold", {0.0, 1.0, false}, params.leg_threshold);
@@ -135,7 +149,8 @@ int main(int argc, char** argv) {
           "  master (ROS_MASTER_URI). Private parameters: ~model (default " +
               legs::default_model_path() +
               "),\n  ~threshold [0, 1] (0.55), ~pair_threshold [0, 1] (0.25), ~temporal true|false "
-              "(false); see ros/README.md\n"))
+              "(false), ~temporal_model (default " +
+              legs::default_temporal_model_path() + "; '': fixed rules); see ros/README.md\n"))
     return 0;
   ros::init(argc, argv, "strider_legs");
   strider_ros::wait_for_master("strider_legs");

@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
   const std::size_t count = std::min(all.size(), kScans);
   legs::Detector_params params;
   params.use_temporal = true;  // as the launcher starts the node
-  legs::Leg_detector reference(legs::Leg_classifier::load(LEGS_MODEL), params);
+  legs::Leg_detector reference(
+      legs::Leg_classifier::load(LEGS_MODEL), params,
+      legs::Leg_classifier::load(LEGS_TEMPORAL_MODEL, legs::kTemporalInputCount));
 
   ros::NodeHandle nh;
   ros::Publisher scan_pub = nh.advertise<sensor_msgs::LaserScan>("scan", 10);

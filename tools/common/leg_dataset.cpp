@@ -68,38 +68,77 @@ Leg_dataset load_leg_dataset(const std::string& dir) {
   return data;
 }
 
+namespace {
+
+// Scan s's candidate clusters with their labels: 1 a leg, 0 not, -1 left out.
+struct Labelled_candidates {
+  std::vector<legs::Cluster> clusters;
+  std::vector<legs::Point> centres;
+  std::vector<int> labels;
+};
+
+Labelled_candidates labelled_candidates(const Leg_recording& recording, std::size_t s,
+                                        const legs::Detector_params& params) {
+  Labelled_candidates out;
+  for (legs::Cluster& c : legs::segment(recording.scans[s], params.segmentation))
+    if (legs::is_candidate(c, params.candidates)) out.clusters.push_back(std::move(c));
+  for (const legs::Cluster& c : out.clusters) out.centres.push_back(legs::centroid(c));
+  std::vector<int>& label = out.labels;
+  label.assign(out.clusters.size(), 0);
+  if (recording.labelled) {
+    // Closest label-cluster pairs first, each used once.
+    std::vector<std::tuple<double, std::size_t, std::size_t>> pairs;
+    const std::vector<legs::Point>& truth = recording.legs[s];
+    for (std::size_t i = 0; i < truth.size(); ++i)
+      for (std::size_t j = 0; j < out.centres.size(); ++j) {
+        const double d = std::hypot(truth[i].x - out.centres[j].x, truth[i].y - out.centres[j].y);
+        if (d <= kLegMatchDistance) pairs.emplace_back(d, i, j);
+      }
+    std::sort(pairs.begin(), pairs.end());
+    std::vector<bool> used_truth(truth.size(), false);
+    for (const auto& [d, i, j] : pairs) {
+      if (used_truth[i] || label[j]) continue;
+      used_truth[i] = true;
+      label[j] = 1;
+    }
+    for (std::size_t j = 0; j < out.clusters.size(); ++j)
+      if (!label[j] && !recording.arc.contains(out.centres[j])) label[j] = -1;
+  }
+  return out;
+}
+
+}  // namespace
+
 void add_training_samples(const Leg_recording& recording, const legs::Detector_params& params,
                           std::vector<legs::Feature_vector>& samples, std::vector<int>& labels) {
   for (std::size_t s = 0; s < recording.scans.size(); ++s) {
-    std::vector<legs::Cluster> clusters;
-    for (legs::Cluster& c : legs::segment(recording.scans[s], params.segmentation))
-      if (legs::is_candidate(c, params.candidates)) clusters.push_back(std::move(c));
-    std::vector<legs::Point> centres;
-    for (const legs::Cluster& c : clusters) centres.push_back(legs::centroid(c));
-    std::vector<int> label(clusters.size(), 0);
-    if (recording.labelled) {
-      // Closest label-cluster pairs first, each used once.
-      std::vector<std::tuple<double, std::size_t, std::size_t>> pairs;
-      const std::vector<legs::Point>& truth = recording.legs[s];
-      for (std::size_t i = 0; i < truth.size(); ++i)
-        for (std::size_t j = 0; j < centres.size(); ++j) {
-          const double d = std::hypot(truth[i].x - centres[j].x, truth[i].y - centres[j].y);
-          if (d <= kLegMatchDistance) pairs.emplace_back(d, i, j);
-        }
-      std::sort(pairs.begin(), pairs.end());
-      std::vector<bool> used_truth(truth.size(), false);
-      for (const auto& [d, i, j] : pairs) {
-        if (used_truth[i] || label[j]) continue;
-        used_truth[i] = true;
-        label[j] = 1;
-      }
-      for (std::size_t j = 0; j < clusters.size(); ++j)
-        if (!label[j] && !recording.arc.contains(centres[j])) label[j] = -1;
+    const Labelled_candidates c = labelled_candidates(recording, s, params);
+    for (std::size_t j = 0; j < c.clusters.size(); ++j) {
+      if (c.labels[j] < 0) continue;
+      samples.push_back(legs::compute_features(c.clusters[j]));
+      labels.push_back(c.labels[j]);
     }
-    for (std::size_t j = 0; j < clusters.size(); ++j) {
-      if (label[j] < 0) continue;
-      samples.push_back(legs::compute_features(clusters[j]));
-      labels.push_back(label[j]);
+  }
+}
+
+void add_temporal_training_samples(const Leg_recording& recording,
+                                   const legs::Detector_params& params,
+                                   std::vector<std::vector<float>>& samples,
+                                   std::vector<int>& labels) {
+  legs::Temporal_filter filter(params.temporal);
+  for (std::size_t s = 0; s < recording.scans.size(); ++s) {
+    const Labelled_candidates c = labelled_candidates(recording, s, params);
+    std::vector<const legs::Cluster*> candidates;
+    for (const legs::Cluster& cluster : c.clusters) candidates.push_back(&cluster);
+    const std::vector<legs::Temporal_evidence> evidence =
+        filter.observe(recording.scans[s], candidates, c.centres);
+    filter.smooth(std::vector<double>(candidates.size(), 0.0));
+    for (std::size_t j = 0; j < c.clusters.size(); ++j) {
+      if (c.labels[j] < 0) continue;
+      const legs::Temporal_inputs in =
+          legs::temporal_inputs(legs::compute_features(c.clusters[j]), evidence[j]);
+      samples.emplace_back(in.begin(), in.end());
+      labels.push_back(c.labels[j]);
     }
   }
 }

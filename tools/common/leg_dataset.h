@@ -44,4 +44,11 @@ std::string default_leg_data_dir();
 void add_training_samples(const Leg_recording& recording, const legs::Detector_params& params,
                           std::vector<legs::Feature_vector>& samples, std::vector<int>& labels);
 
+// The same samples as the temporal model's inputs: the recording is run in order through a
+// temporal filter, which gives each candidate its temporal evidence.
+void add_temporal_training_samples(const Leg_recording& recording,
+                                   const legs::Detector_params& params,
+                                   std::vector<std::vector<float>>& samples,
+                                   std::vector<int>& labels);
+
 constexpr double kLegMatchDistance = 0.15;  // m

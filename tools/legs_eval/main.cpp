@@ -30,6 +30,9 @@ const char* const kUsage =
     "  --reference-age S  age of the earlier scan a still candidate is compared with\n"
     "                     (default 0.8; 0: off)\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
+    "  --temporal-rules   in temporal mode, the single-scan forest and the background and\n"
+    "                     stillness rules instead of the temporal model (a second forest\n"
+    "                     trained on the shape features and the temporal evidence)\n"
     "  --nested           instead, choose the leg and pair thresholds per fold by leaving\n"
     "                     one bag out again within its training bags (most recall with at\n"
     "                     most 0.3 false legs per empty scan), then score the fold (minutes)\n";
@@ -39,6 +42,7 @@ struct Options {
   legs::Detector_params detector;
   legs::Training_params training;
   bool nested = false;
+  bool temporal_model = true;
 };
 
 Options parse(int argc, char** argv) {
@@ -60,12 +64,20 @@ Options parse(int argc, char** argv) {
       o.detector.temporal.reference_age = args.number_of(arg);
     else if (arg == "--nested")
       o.nested = true;
+    else if (arg == "--temporal-rules")
+      o.temporal_model = false;
     else if (arg == "-h" || arg == "--help")
       throw Usage_error("");
     else
       throw Usage_error("unknown argument " + quoted_excerpt(arg));
   }
   return o;
+}
+
+const char* temporal_title(const Options& o) {
+  return o.temporal_model ? "With the temporal stage (temporal model, score history)"
+                          : "With the temporal stage and its rules (static background, still "
+                            "since an earlier scan, score history)";
 }
 
 // Seconds each detect() took.
@@ -121,20 +133,42 @@ legs::Leg_classifier train_without(const Leg_dataset& data, const std::vector<in
   return legs::Leg_classifier::train(samples, labels, o.training);
 }
 
+// The temporal model trained on the same recordings, each run in order.
+legs::Leg_classifier train_temporal_without(const Leg_dataset& data,
+                                            const std::vector<int>& left_out, const Options& o) {
+  std::vector<std::vector<float>> samples;
+  std::vector<int> labels;
+  for (int j = 0; j < kLegFolds; ++j) {
+    if (std::find(left_out.begin(), left_out.end(), j) != left_out.end()) continue;
+    add_temporal_training_samples(data.positives[static_cast<std::size_t>(j)], o.detector, samples,
+                                  labels);
+    for (const Leg_recording& r : data.empty_blocks[static_cast<std::size_t>(j)])
+      add_temporal_training_samples(r, o.detector, samples, labels);
+  }
+  return legs::Leg_classifier::train(samples, labels, o.training);
+}
+
+legs::Leg_detector detector_without(const Leg_dataset& data, const std::vector<int>& left_out,
+                                    const Options& o, const legs::Detector_params& params) {
+  legs::Leg_classifier classifier = train_without(data, left_out, o);
+  if (params.use_temporal && o.temporal_model)
+    return legs::Leg_detector(std::move(classifier), params,
+                              train_temporal_without(data, left_out, o));
+  return legs::Leg_detector(std::move(classifier), params);
+}
+
 // Records fold k's held-out scans with the classifier, thresholds off.
-void record_fold(const Leg_dataset& data, int k, legs::Leg_classifier classifier,
+void record_fold(const Leg_dataset& data, int k, const std::vector<int>& left_out, const Options& o,
                  legs::Detector_params params, std::vector<Recorded_scan>& out) {
   params.leg_threshold = params.pair_threshold = 0.0;
-  legs::Leg_detector detector(std::move(classifier), params);
+  legs::Leg_detector detector = detector_without(data, left_out, o, params);
   record_candidates(detector, data.positives[static_cast<std::size_t>(k)], out);
   for (const Leg_recording& r : data.empty_blocks[static_cast<std::size_t>(k)])
     record_candidates(detector, r, out);
 }
 
 int run_nested(const Options& o, const Leg_dataset& data) {
-  const char* const titles[] = {"Single scans (temporal stage off)",
-                                "With the temporal stage (static background, still since an "
-                                "earlier scan, score history)"};
+  const char* const titles[] = {"Single scans (temporal stage off)", temporal_title(o)};
   for (int m = 0; m < 2; ++m) {
     legs::Detector_params params = o.detector;
     params.use_temporal = m == 1;
@@ -149,10 +183,10 @@ int run_nested(const Options& o, const Leg_dataset& data) {
     for (int k = 0; k < kLegFolds; ++k) {
       std::vector<Recorded_scan> inner;
       for (int i = 0; i < kLegFolds; ++i)
-        if (i != k) record_fold(data, i, train_without(data, {k, i}, o), params, inner);
+        if (i != k) record_fold(data, i, {k, i}, o, params, inner);
       const Thresholds chosen = choose_thresholds(inner, params);
       std::vector<Recorded_scan> outer;
-      record_fold(data, k, train_without(data, {k}, o), params, outer);
+      record_fold(data, k, {k}, o, params, outer);
       legs::Detector_params at = params;
       at.leg_threshold = chosen.leg;
       at.pair_threshold = chosen.pair;
@@ -198,7 +232,11 @@ int run(const Options& o) {
       legs::Detector_params params = o.detector;
       params.use_temporal = modes[m];
       // Training is deterministic: both modes get the same model.
-      legs::Leg_detector detector(legs::Leg_classifier::train(samples, labels, o.training), params);
+      legs::Leg_classifier classifier = legs::Leg_classifier::train(samples, labels, o.training);
+      legs::Leg_detector detector = params.use_temporal && o.temporal_model
+                                        ? legs::Leg_detector(std::move(classifier), params,
+                                                             train_temporal_without(data, {k}, o))
+                                        : legs::Leg_detector(std::move(classifier), params);
       Leg_scores scores;
       Timings timings;
       run_recording(detector, data.positives[static_cast<std::size_t>(k)], scores, timings);
@@ -212,8 +250,7 @@ int run(const Options& o) {
     std::fprintf(stderr, "legs_eval: fold %d trained on %zu clusters, %ld legs\n", k + 1,
                  samples.size(), static_cast<long>(std::count(labels.begin(), labels.end(), 1)));
   }
-  const char* const titles[] = {"Single scans (temporal stage off)",
-                                "With the temporal stage (static background, score history)"};
+  const char* const titles[] = {"Single scans (temporal stage off)", temporal_title(o)};
   for (int m = 0; m < 2; ++m) {
     std::printf("%s%s, leg threshold %.2f\n\n", m ? "\n" : "", titles[m], o.detector.leg_threshold);
     std::printf(

@@ -14,18 +14,24 @@
 namespace {
 
 const char* const kUsage =
-    "usage: legs_train -o MODEL.yml.gz [--data DIR]\n"
+    "usage: legs_train -o MODEL.yml.gz [--temporal] [--data DIR]\n"
     "  trains the leg classifier (seed 1) on all labelled bags and all empty rooms in DIR\n"
-    "  (default: the source tree's data/legs) and writes it to MODEL (.gz: compressed)\n";
+    "  (default: the source tree's data/legs) and writes it to MODEL (.gz: compressed)\n"
+    "  --temporal  the temporal model instead: each recording is run in order through the\n"
+    "              temporal stage, and the forest learns from the shape features and the\n"
+    "              temporal evidence together\n";
 
 int run(int argc, char** argv) {
   std::string data = default_leg_data_dir();
   std::string output;
+  bool temporal = false;
   Arguments args(argc, argv, 1);
   while (!args.done()) {
     const std::string arg = args.take();
     if (arg == "-o")
       output = args.value_of(arg);
+    else if (arg == "--temporal")
+      temporal = true;
     else if (arg == "--data")
       data = args.value_of(arg);
     else if (arg == "-h" || arg == "--help")
@@ -36,12 +42,20 @@ int run(int argc, char** argv) {
   if (output.empty()) throw Usage_error("no output file given (-o)");
   const Leg_dataset dataset = load_leg_dataset(data);
   const legs::Detector_params detector;
-  std::vector<legs::Feature_vector> samples;
+  std::vector<std::vector<float>> samples;
   std::vector<int> labels;
-  for (const Leg_recording& r : dataset.positives)
-    add_training_samples(r, detector, samples, labels);
+  const auto add = [&](const Leg_recording& r) {
+    if (temporal) {
+      add_temporal_training_samples(r, detector, samples, labels);
+      return;
+    }
+    std::vector<legs::Feature_vector> shape;
+    add_training_samples(r, detector, shape, labels);
+    for (const legs::Feature_vector& f : shape) samples.emplace_back(f.begin(), f.end());
+  };
+  for (const Leg_recording& r : dataset.positives) add(r);
   for (const auto& block : dataset.empty_blocks)
-    for (const Leg_recording& r : block) add_training_samples(r, detector, samples, labels);
+    for (const Leg_recording& r : block) add(r);
   const legs::Leg_classifier classifier =
       legs::Leg_classifier::train(samples, labels, legs::Training_params{});
   classifier.save(output);

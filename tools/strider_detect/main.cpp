@@ -31,7 +31,11 @@ const char* const kUsage =
     "  --threshold T      minimum leg score, 0..1 (default 0.55)\n"
     "  --pair-threshold T minimum score of two legs within a person's reach, 0..1\n"
     "                     (default 0.25)\n"
-    "  --temporal         use the previous scans: static background, score history\n"
+    "  --temporal         use the previous scans: the temporal model scores each candidate\n"
+    "                     from its shape and what the previous scans saw there\n"
+    "  --temporal-model FILE  that model (default: the trained one, named below)\n"
+    "  --temporal-rules   instead of the temporal model, the single-scan model and fixed\n"
+    "                     rules (static background, still since an earlier scan)\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
     "  --people           write only the people, as time,x,y rows strider_track reads\n"
     "  -o FILE            write to FILE instead of stdout\n"
@@ -42,6 +46,8 @@ struct Options {
   std::string input;
   std::string topic;
   std::string model = legs::default_model_path();
+  std::string temporal_model = legs::default_temporal_model_path();
+  bool temporal_rules = false;
   std::string output;
   std::string plot_dir;
   int plot_every = 1;
@@ -76,6 +82,10 @@ Options parse(int argc, char** argv) {
         throw Usage_error("--lone-score must be between 0 and 1");
     } else if (arg == "--temporal")
       o.detector.use_temporal = true;
+    else if (arg == "--temporal-model")
+      o.temporal_model = args.value_of(arg);
+    else if (arg == "--temporal-rules")
+      o.temporal_rules = true;
     else if (arg == "--people")
       o.people_only = true;
     else if (arg == "-o")
@@ -132,9 +142,13 @@ void write_rows(std::ostream& out, std::size_t index, const legs::Detections& d,
 }
 
 void run(const Options& o) {
-  check_output_paths({o.output}, {o.input, o.model});
+  const bool learned = o.detector.use_temporal && !o.temporal_rules;
+  check_output_paths({o.output}, {o.input, o.model, learned ? o.temporal_model : o.model});
   // A bad model is reported by Model_error as "FILE: problem".
   legs::Leg_classifier classifier = legs::Leg_classifier::load(o.model);
+  legs::Leg_classifier temporal_model;
+  if (learned)
+    temporal_model = legs::Leg_classifier::load(o.temporal_model, legs::kTemporalInputCount);
   std::vector<legs::Laser_scan> scans;
   if (ends_with(o.input, ".bag"))
     scans = read_laser_scans(o.input, choose_laser_topic(o.input, o.topic));
@@ -146,7 +160,7 @@ void run(const Options& o) {
       throw Input_error(o.plot_dir, 0, "not a directory");
   }
 
-  legs::Leg_detector detector(std::move(classifier), o.detector);
+  legs::Leg_detector detector(std::move(classifier), o.detector, std::move(temporal_model));
   std::optional<Atomic_file> file;
   if (!o.output.empty()) file.emplace(o.output);
   std::ostream& out = file ? file->stream() : std::cout;
@@ -173,8 +187,9 @@ void run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string usage =
-      std::string(kUsage) + "  the trained model in use is " + legs::default_model_path() + "\n";
+  const std::string usage = std::string(kUsage) + "  the trained model in use is " +
+                            legs::default_model_path() + "\n  the temporal model " +
+                            legs::default_temporal_model_path() + "\n";
   return run_tool("strider_detect", usage.c_str(), [&] {
     run(parse(argc, argv));
     return 0;

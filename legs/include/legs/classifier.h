@@ -38,13 +38,20 @@ class Leg_classifier {
   // labels[i] is 1 for a leg, 0 otherwise. Same samples and params give the same model.
   static Leg_classifier train(const std::vector<Feature_vector>& samples,
                               const std::vector<int>& labels, const Training_params& params);
-  // Throws Model_error naming the path and what is wrong.
-  static Leg_classifier load(const std::string& path);
+  // The same on rows of any one length (e.g. the geometric features and the temporal
+  // evidence, temporal.h).
+  static Leg_classifier train(const std::vector<std::vector<float>>& samples,
+                              const std::vector<int>& labels, const Training_params& params);
+  // Throws Model_error naming the path and what is wrong, also when the model does not take
+  // `features` inputs.
+  static Leg_classifier load(const std::string& path, int features = kFeatureCount);
   // Throws Model_error when the file cannot be written.
   void save(const std::string& path) const;
 
   bool trained() const { return impl_ != nullptr; }
   double score(const Feature_vector& features) const;
+  // 0 unless `count` is the number of inputs the model was trained on.
+  double score(const float* features, int count) const;
 
  private:
   struct Impl;

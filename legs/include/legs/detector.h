@@ -6,9 +6,15 @@
 #include <legs/segmentation.h>
 #include <legs/temporal.h>
 
+#include <array>
 #include <vector>
 
 namespace legs {
+
+// The inputs of the temporal model: the geometric features, then the temporal evidence.
+constexpr int kTemporalInputCount = kFeatureCount + kTemporalFeatureCount;
+using Temporal_inputs = std::array<float, kTemporalInputCount>;
+Temporal_inputs temporal_inputs(const Feature_vector& features, const Temporal_evidence& evidence);
 
 struct Candidate_params {
   int min_points = 3;       // fewer returns cannot be told apart from noise
@@ -51,6 +57,10 @@ std::vector<Leg> select_legs(const std::vector<Point>& centres, const std::vecto
 class Leg_detector {
  public:
   explicit Leg_detector(Leg_classifier classifier, Detector_params params = {});
+  // With a temporal model (trained on temporal_inputs()): in temporal mode it scores the
+  // candidates from their shape and the temporal evidence together, in place of the
+  // background and stillness rules; the scores are then smoothed as usual.
+  Leg_detector(Leg_classifier classifier, Detector_params params, Leg_classifier temporal_model);
 
   Detections detect(const Laser_scan& scan);
   // Forgets the previous scans (a new recording, a moved sensor).
@@ -61,6 +71,7 @@ class Leg_detector {
 
  private:
   Leg_classifier classifier_;
+  Leg_classifier temporal_model_;  // untrained: the rules of temporal.h
   Detector_params params_;
   Temporal_filter temporal_;
 };

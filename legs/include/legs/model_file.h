@@ -9,5 +9,7 @@ namespace legs {
 // in PREFIX/bin, so a moved prefix still works), else the source tree's, for programs run
 // from the build tree.
 std::string default_model_path();
+// The same for the temporal model (Leg_detector's temporal_model).
+std::string default_temporal_model_path();
 
 }  // namespace legs

@@ -17,6 +17,7 @@
 #include <legs/scan_matching.h>
 #include <legs/segmentation.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
@@ -46,6 +47,22 @@ struct Temporal_params {
   Matching_params matching;
 };
 
+// What the previous scans saw where a candidate is, as inputs for a classifier that learns
+// the rules above instead of applying them: a leg swings (its returns and its position
+// change from scan to scan), furniture stays.
+enum Temporal_feature : int {
+  kPreviousShare,    // share of its returns near a return of the previous scan; -1: none
+  kReferenceShare,   // the same for the scan about reference_age before; -1: none yet
+  kBackgroundShare,  // share of its returns on static background cells
+  kBackgroundAge,    // s: mean time its returns' cells have been occupied, at most 5
+  kDisplacement,     // m: to the nearest candidate of the previous scan, at most 1
+  kWidthChange,      // m: width minus that candidate's, clipped to ±1; 0: none
+  kCountChange,      // relative change of the point count from that candidate's; 0: none
+  kPairDistance,     // m: to the nearest other candidate of this scan, at most 1
+  kTemporalFeatureCount
+};
+using Temporal_evidence = std::array<float, kTemporalFeatureCount>;
+
 class Temporal_filter {
  public:
   explicit Temporal_filter(const Temporal_params& params = {});
@@ -54,6 +71,14 @@ class Temporal_filter {
   // smoothed scores, 0 for a candidate on the static background; then learns the scan.
   std::vector<double> update(const Laser_scan& scan, const std::vector<const Cluster*>& candidates,
                              const std::vector<Point>& centres, const std::vector<double>& scores);
+
+  // The learned alternative to update(): the evidence for each candidate (centres in the
+  // sensor frame); then learns the scan. Follow it with smooth() on the same candidates.
+  std::vector<Temporal_evidence> observe(const Laser_scan& scan,
+                                         const std::vector<const Cluster*>& candidates,
+                                         const std::vector<Point>& centres);
+  // The scores of the candidates of the last observe(), smoothed over their predecessors.
+  std::vector<double> smooth(const std::vector<double>& scores);
 
   void reset();
 
@@ -69,11 +94,19 @@ class Temporal_filter {
   };
   std::uint64_t key(const Point& world) const;
   bool is_background(const Cluster& cluster, double t) const;
+  std::size_t on_background(const Cluster& cluster, double t) const;  // its returns there
+  double background_share(const Cluster& cluster, double t) const;
+  double background_age(const Cluster& cluster, double t) const;
   // The candidates whose returns were there in the previous scan and in the reference
   // scan too.
   std::vector<bool> still_since_reference(const std::vector<const Cluster*>& candidates,
                                           const std::vector<Point>& points, double t);
   void forget_old_cells(double t);
+  // Starts afresh after a gap and follows the sensor's motion to `points`; returns the
+  // scan's time since the origin.
+  double follow(const Laser_scan& scan, const std::vector<Point>& points);
+  std::vector<double> smooth(const std::vector<Point>& world, const std::vector<double>& scores);
+  void learn(const std::vector<Point>& points, double t, double time);
 
   Temporal_params params_;
   std::unordered_map<std::uint64_t, Cell> cells_;
@@ -93,6 +126,16 @@ class Temporal_filter {
     std::vector<Point> points;  // own frame
   };
   std::deque<Past_scan> past_;  // the scans of the last reference_age and a bit, oldest first
+  std::vector<Point> observed_centres_;  // fixed frame: those of the last observe()
+  struct Observed {
+    Point centre;  // fixed frame
+    double width = 0.0;
+    double count = 0.0;
+  };
+  std::vector<Observed> observed_;  // the candidates of the last observe()
+  // The latest scan at least reference_age old, or just after a reset a stand-in; null
+  // when there is none.
+  const Past_scan* reference_scan(double t) const;
 };
 
 }  // namespace legs
