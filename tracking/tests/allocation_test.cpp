@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -80,6 +81,35 @@ TEST(CmhtAllocations, SteadyUpdatesAllocateNothing) {
   for (int k = 40; k < 80; ++k) mht.mht_update(scans[k]);
   counting = false;
   EXPECT_EQ(mht.get_number_of_tracks(), 8U);
+  EXPECT_EQ(allocations.load(), 0);
+}
+
+// Clutter: two detections per scan far from everyone and from each other's last places,
+// each starting a track that dies a few scans later.
+std::vector<Sdetection> cluttered_scan(int k) {
+  std::vector<Sdetection> batch = scan(k, false);
+  for (int c = 0; c < 2; ++c) {
+    const double angle = 2.399963 * (2 * k + c);  // the golden angle: never the same place
+    batch.emplace_back(40.0 + 15.0 * std::cos(angle), 40.0 + 15.0 * std::sin(angle), 0.1 * k, 0,
+                       1.0);
+  }
+  return batch;
+}
+
+TEST(CmhtAllocations, BirthsAndRemovalsAllocateNothingOnceWarm) {
+  Cmht mht;
+  mht.set_console_output(false);
+  // Warm-up past a restart of the id counter: the tables by id at their largest, removed
+  // tracks and forgotten persons kept for the births.
+  constexpr int kWarmUp = 6000;
+  for (int k = 0; k < kWarmUp; ++k) mht.mht_update(cluttered_scan(k));
+  std::vector<std::vector<Sdetection>> scans;
+  for (int k = kWarmUp; k < kWarmUp + 100; ++k) scans.push_back(cluttered_scan(k));
+  allocations = 0;
+  counting = true;
+  for (auto& batch : scans) mht.mht_update(batch);
+  counting = false;
+  EXPECT_GT(mht.get_number_of_tracks(), 8U);  // clutter tracks alive beside the walkers
   EXPECT_EQ(allocations.load(), 0);
 }
 
