@@ -2,6 +2,7 @@
 
 #include <Eigen/Dense>
 
+#include <crng.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,23 +87,6 @@ template <std::size_t N>
   return ::testing::AssertionSuccess();
 }
 
-class Crandom {
- public:
-  double uniform(double lo, double hi) {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    z ^= z >> 31;
-    return lo + (hi - lo) * static_cast<double>(z >> 11) * 0x1.0p-53;
-  }
-  std::size_t below(std::size_t n) {
-    return static_cast<std::size_t>(uniform(0.0, static_cast<double>(n))) % n;
-  }
-
- private:
-  std::uint64_t state_ = 5;
-};
-
 struct Scase {
   motion_step::Vector4 state;
   motion_step::Matrix4 cov;
@@ -115,7 +99,7 @@ struct Scase {
 std::vector<Scase> cases() {
   const double specials[] = {0.0, -0.0, 1.0, -1.0, 1e-310, 1e300, -1e300, kInf, -kInf, kNaN};
   const double steps[] = {0.0, 1e-300, 0.05, 0.1, 0.4, 1.0, 1e100, 1e200, kInf, -0.1};
-  Crandom random;
+  Crng random(5);
   std::vector<Scase> all;
   for (int k = 0; k < 6000; ++k) {
     Scase c{};

@@ -2,6 +2,7 @@
 
 #include <Eigen/LU>
 
+#include <crng.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,20 +43,6 @@ bool same(double a, double b) {
   return ::testing::AssertionSuccess();
 }
 
-class Crandom {
- public:
-  double uniform(double lo, double hi) {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    z ^= z >> 31;
-    return lo + (hi - lo) * static_cast<double>(z >> 11) * 0x1.0p-53;
-  }
-
- private:
-  std::uint64_t state_ = 3;
-};
-
 // Matrices of every kind the filter can meet: covariances of all scales and shapes, exact
 // ties of the pivot magnitudes, signed zeros, singular ones and non-finite entries.
 std::vector<matrix2::Smatrix> cases() {
@@ -69,7 +56,7 @@ std::vector<matrix2::Smatrix> cases() {
       {{{1.0, 1.0}, {-kInf, 1.0}}},     {{{1e-300, 1e300}, {1e300, 1e-300}}},
       {{{1e-320, 0.0}, {0.0, 1e-320}}},
   };
-  Crandom random;
+  Crng random(3);
   for (int k = 0; k < 4000; ++k) {
     const double scale = std::exp(random.uniform(-20.0, 20.0));
     matrix2::Smatrix a{};
