@@ -3,25 +3,13 @@
 
 #include "mht.h"
 
+#include "id_table.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <list>
-
-namespace {
-
-std::size_t id_index(Ctrack& track) {
-  return static_cast<std::size_t>(static_cast<unsigned int>(track.get_idTracker()));
-}
-
-template <class Record>
-Record& by_id(std::vector<Record>& records, std::size_t id) {
-  if (id >= records.size()) records.resize(id + 1);
-  return records[id];
-}
-
-}  // namespace
 
 void Cmht::set_handover_speed(double speed) {
   if (std::isfinite(speed) && speed >= 0.0) handover_speed_ = speed;
@@ -48,14 +36,14 @@ void Cmht::record_detection_update(Ctrack& track) {
   if (handover_speed_ > 0.0)
     scene_tracks_augur_.predict_velocity(static_cast<unsigned int>(track.get_idTracker()), dt_,
                                          seen.vx, seen.vy);
-  by_id(last_updates_, id_index(track)) = seen;
+  id_table::slot(last_updates_, id_table::index(track)) = seen;
 }
 
 void Cmht::record_birth(Ctrack& track, const Sdetection& detection) {
   if (!joint_association_) return;
   const Ssighting start{time_stamp_, detection.x, detection.y, 0.0, 0.0, counter_};
-  by_id(birth_sightings_, id_index(track)) = start;
-  by_id(last_updates_, id_index(track)) = start;
+  id_table::slot(birth_sightings_, id_table::index(track)) = start;
+  id_table::slot(last_updates_, id_table::index(track)) = start;
 }
 
 void Cmht::hand_over_ids() {
@@ -67,17 +55,18 @@ void Cmht::hand_over_ids() {
   coasting_.clear();
   for (std::size_t o = 0; o < gated_tracks_.size(); ++o) {
     if (!confirmed_before_[o]) continue;
-    const Ssighting& seen = by_id(last_updates_, id_index(*gated_tracks_[o].track));
+    const Ssighting& seen = id_table::slot(last_updates_, id_table::index(*gated_tracks_[o].track));
     if (seen.scan != 0 && seen.scan != counter_) coasting_.push_back(o);
   }
   if (coasting_.empty()) return;
   for (std::size_t n = 0; n < gated_tracks_.size(); ++n) {
     Ctrack& newer = *gated_tracks_[n].track;
     if (confirmed_before_[n] || !newer.get_track_confirmed()) continue;
-    const Ssighting born = by_id(birth_sightings_, id_index(newer));
+    const Ssighting born = id_table::slot(birth_sightings_, id_table::index(newer));
     if (born.scan == 0) continue;
     for (const std::size_t o : coasting_) {
-      const Ssighting seen = by_id(last_updates_, id_index(*gated_tracks_[o].track));
+      const Ssighting seen =
+          id_table::slot(last_updates_, id_table::index(*gated_tracks_[o].track));
       // Scans the older track had missed by the birth; an older track updated at or after
       // the birth follows someone else. (After the update counter restarts the difference
       // is negative once, and that scan hands nothing over.)
@@ -104,15 +93,15 @@ void Cmht::hand_over_ids() {
     taken[h.newer] = taken[h.older] = true;
     Ctrack& newer = *gated_tracks_[h.newer].track;
     const Ctrack* older = gated_tracks_[h.older].track;
-    const std::size_t new_id = id_index(newer);
-    const std::size_t old_id = id_index(*gated_tracks_[h.older].track);
+    const std::size_t new_id = id_table::index(newer);
+    const std::size_t old_id = id_table::index(*gated_tracks_[h.older].track);
     // Everything kept per id follows the track to its new id (a record added per id in
     // mht.h belongs here too).
     misses(old_id) = misses(new_id);
     detections(old_id) = detections(new_id);
     implausible_start(old_id) = implausible_start(new_id);
-    by_id(last_updates_, old_id) = by_id(last_updates_, new_id);
-    by_id(birth_sightings_, old_id) = by_id(birth_sightings_, new_id);
+    id_table::slot(last_updates_, old_id) = id_table::slot(last_updates_, new_id);
+    id_table::slot(birth_sightings_, old_id) = id_table::slot(birth_sightings_, new_id);
     newer.set_idTracker(static_cast<int>(old_id));
     // The scene's person follows the track: its motion is the one the detections show.
     scene_tracks_augur_.rename_person(static_cast<unsigned int>(new_id),

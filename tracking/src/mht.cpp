@@ -51,6 +51,7 @@
 
 #include "mht.h"
 
+#include "id_table.h"
 #include "joint_association.h"
 
 #include <algorithm>
@@ -148,14 +149,10 @@ const Track_defaults& track_defaults() {
   return defaults;
 }
 
-std::size_t flag_index(Ctrack& track) {
-  return static_cast<std::size_t>(static_cast<unsigned int>(track.get_idTracker()));
-}
-
 // One past the largest live id (0 without tracks).
 std::size_t live_id_span(std::list<Ctrack>& tracks) {
   std::size_t span = 0;
-  for (Ctrack& track : tracks) span = std::max(span, flag_index(track) + 1);
+  for (Ctrack& track : tracks) span = std::max(span, id_table::index(track) + 1);
   return span;
 }
 
@@ -267,41 +264,28 @@ void Cmht::set_confirmed_gate_scale(double scale) {
   if (std::isfinite(scale) && scale >= 1.0) confirmed_gate_scale_ = scale;
 }
 
-int& Cmht::misses(std::size_t id) {
-  if (id >= misses_.size()) misses_.resize(id + 1, 0);
-  return misses_[id];
-}
+int& Cmht::misses(std::size_t id) { return id_table::slot(misses_, id); }
 
 void Cmht::set_min_coast_report_detections(int detections) {
   if (detections >= 0) min_coast_report_detections_ = detections;
 }
 
-int& Cmht::detections(std::size_t id) {
-  if (id >= detections_.size()) detections_.resize(id + 1, 0);
-  return detections_[id];
-}
+int& Cmht::detections(std::size_t id) { return id_table::slot(detections_, id); }
 
 void Cmht::set_birth_speed_limit(double speed) {
   if (std::isfinite(speed) && speed >= 0.0) birth_speed_limit_ = speed;
 }
 
-char& Cmht::implausible_start(std::size_t id) {
-  if (id >= implausible_starts_.size()) implausible_starts_.resize(id + 1, 0);
-  return implausible_starts_[id];
-}
+char& Cmht::implausible_start(std::size_t id) { return id_table::slot(implausible_starts_, id); }
 
 void Cmht::set_exit_margin(double margin) {
   if (std::isfinite(margin) && margin >= 0.0) exit_margin_ = margin;
 }
 
-Cmht::Ssighting& Cmht::last_update(std::size_t id) {
-  if (id >= last_updates_.size()) last_updates_.resize(id + 1);
-  return last_updates_[id];
-}
+Cmht::Ssighting& Cmht::last_update(std::size_t id) { return id_table::slot(last_updates_, id); }
 
 Cmht::Ssighting& Cmht::birth_sighting(std::size_t id) {
-  if (id >= birth_sightings_.size()) birth_sightings_.resize(id + 1);
-  return birth_sightings_[id];
+  return id_table::slot(birth_sightings_, id);
 }
 
 bool Cmht::leaving_seen_area(const Spose_cov& estimate, const Ssighting& last) const {
@@ -387,10 +371,10 @@ void Cmht::index_live_tracks() {
   indexed_ids_.clear();
   tracks_by_id_.resize(live_id_span(mytracks_list_), nullptr);
   for (Ctrack& track : mytracks_list_) {
-    Ctrack*& slot = tracks_by_id_[flag_index(track)];
+    Ctrack*& slot = tracks_by_id_[id_table::index(track)];
     if (slot == nullptr) {
       slot = &track;
-      indexed_ids_.push_back(flag_index(track));
+      indexed_ids_.push_back(id_table::index(track));
     }
   }
 }
@@ -542,7 +526,7 @@ double Cmht::coast_scale(Ctrack& track) {
   // may have turned or sped up while unseen. Exactly 1 otherwise.
   if (!joint_association_ || !track.get_track_confirmed()) return 1.0;
   return confirmed_gate_scale_ +
-         coast_gate_growth_ * static_cast<double>(misses(flag_index(track)));
+         coast_gate_growth_ * static_cast<double>(misses(id_table::index(track)));
 }
 
 void Cmht::joint_association() {
@@ -552,7 +536,7 @@ void Cmht::joint_association() {
   for (std::size_t t = 0; t < gated_tracks_.size(); ++t) {
     // A gated track is carried forward unless it is assigned a detection.
     gated_tracks_[t].gated = false;
-    joint_entry_by_id_[flag_index(*gated_tracks_[t].track)] = t;
+    joint_entry_by_id_[id_table::index(*gated_tracks_[t].track)] = t;
   }
   assert(chosen.size() == candidates_.size());
   for (std::size_t i = 0; i < chosen.size(); ++i) {
@@ -602,14 +586,14 @@ void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
         seen_y_min_ = std::min(seen_y_min_, obs[i].y);
         seen_y_max_ = std::max(seen_y_max_, obs[i].y);
       }
-      int& count = detections(flag_index(track));
+      int& count = detections(id_table::index(track));
       if (count == 1 && birth_speed_limit_ > 0.0) {
-        const Ssighting& start = birth_sighting(flag_index(track));
+        const Ssighting& start = birth_sighting(id_table::index(track));
         const double reach = birth_speed_limit_ * std::fabs(time_stamp_ - start.time) +
                              kNoiseSpread * std::sqrt(2.0 * detection_variance_);
         // Not within reach, NaN included; a track born before the mode was switched on has
         // no birth to measure from.
-        implausible_start(flag_index(track)) =
+        implausible_start(id_table::index(track)) =
             start.scan != 0 && !(std::hypot(obs[i].x - start.x, obs[i].y - start.y) <= reach);
       }
       if (count < std::numeric_limits<int>::max()) ++count;
@@ -617,7 +601,7 @@ void Cmht::mht_association_det_with_tracks(std::vector<Sdetection>& obs) {
     } else {
       track.update_track(obs[i].returnSpoint(), entry.predicted, type);
     }
-    misses(flag_index(track)) = 0;
+    misses(id_table::index(track)) = 0;
   }
 }
 
@@ -629,7 +613,7 @@ void Cmht::mht_continuation_tracks(std::vector<Sdetection>& /*obs*/) {
     Ctrack& track = *entry.track;
     track.set_laser_distance(kNoDetectionDistance);
     track.update_track(entry.predicted, Ctrack::Laser);
-    int& count = misses(flag_index(track));
+    int& count = misses(id_table::index(track));
     if (count < std::numeric_limits<int>::max()) ++count;
   }
 }
@@ -682,10 +666,10 @@ void Cmht::mht_inicialization_tracks(std::vector<Sdetection>& obs) {
     }
     track.set_laser_distance(kNoDetectionDistance);
     track.ini_track(obs[i].returnSpoint(), static_cast<Ctrack::detection_type>(obs[i].type));
-    misses(flag_index(track)) = 0;
+    misses(id_table::index(track)) = 0;
     if (joint_association_) {
-      detections(flag_index(track)) = 1;
-      implausible_start(flag_index(track)) = 0;
+      detections(id_table::index(track)) = 1;
+      implausible_start(id_table::index(track)) = 0;
     }
     record_birth(track, obs[i]);
   }
@@ -698,7 +682,7 @@ void Cmht::mht_remove_tracks_by_probability() {
     // In the joint mode a track that was never confirmed coasts only briefly: it is most
     // often clutter, and while it lives it can take a real person's detection.
     const bool stale = joint_association_ && !it->get_track_confirmed() &&
-                       misses(flag_index(*it)) > max_unconfirmed_misses_;
+                       misses(id_table::index(*it)) > max_unconfirmed_misses_;
     if (it->get_probability() < threshold_no_deteccion_ || stale) {
       if (spare_tracks_.size() < kMaxSpareTracks) {
         const auto removed = it++;
@@ -719,19 +703,19 @@ void Cmht::mht_confirm_tracks_by_bool() {
     // Held back, not removed: a track coasting through a few missed scans keeps its id for
     // when its person is detected again, but its guess is not reported as a person.
     if (joint_association_) {
-      const int missed = misses(flag_index(track));
+      const int missed = misses(id_table::index(track));
       if (missed > max_reported_misses_) continue;
       // A track confirmed on little evidence is as likely clutter as a person: its guess
       // while unseen is not reported.
-      const int seen = detections(flag_index(track));
+      const int seen = detections(id_table::index(track));
       if (missed > 0 && seen < min_coast_report_detections_) continue;
       // Unseen at the edge of where people have been seen, heading out: most likely gone.
       if (missed > 0 && exit_margin_ > 0.0 &&
-          leaving_seen_area(track.get_kalman_update(), last_update(flag_index(track))))
+          leaving_seen_area(track.get_kalman_update(), last_update(id_table::index(track))))
         continue;
       // Two detections farther apart than a walk are more often two clutter points.
       if (seen < kDetectionsPastImplausibleStart && birth_speed_limit_ > 0.0 &&
-          implausible_start(flag_index(track)))
+          implausible_start(id_table::index(track)))
         continue;
     }
     const Spose_cov estimate = track.get_kalman_update();
