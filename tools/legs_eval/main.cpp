@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 
 namespace {
 
@@ -45,7 +46,18 @@ struct Options {
   bool temporal_model = true;
 };
 
+// The option's number, refused outside [low, high] (and at low unless low_allowed): a typo
+// would otherwise cost a minute's run on a setting the detector cannot mean.
+double number_in(Arguments& args, const std::string& option, double low, double high,
+                 bool low_allowed, const char* range) {
+  const double value = args.number_of(option);
+  if (!(value >= low && value <= high) || (!low_allowed && value == low))
+    throw Usage_error(option + " must be " + range);
+  return value;
+}
+
 Options parse(int argc, char** argv) {
+  constexpr double kNoLimit = std::numeric_limits<double>::infinity();
   Options o;
   Arguments args(argc, argv, 1);
   while (!args.done()) {
@@ -53,15 +65,15 @@ Options parse(int argc, char** argv) {
     if (arg == "--data")
       o.data = args.value_of(arg);
     else if (arg == "--threshold")
-      o.detector.leg_threshold = args.number_of(arg);
+      o.detector.leg_threshold = number_in(args, arg, 0, 1, true, "between 0 and 1");
     else if (arg == "--pair-threshold")
-      o.detector.pair_threshold = args.number_of(arg);
+      o.detector.pair_threshold = number_in(args, arg, 0, 1, true, "between 0 and 1");
     else if (arg == "--lone-score")
-      o.detector.pairing.lone_min_score = args.number_of(arg);
+      o.detector.pairing.lone_min_score = number_in(args, arg, 0, 1, true, "between 0 and 1");
     else if (arg == "--static-time")
-      o.detector.temporal.static_time = args.number_of(arg);
+      o.detector.temporal.static_time = number_in(args, arg, 0, kNoLimit, false, "positive");
     else if (arg == "--reference-age")
-      o.detector.temporal.reference_age = args.number_of(arg);
+      o.detector.temporal.reference_age = number_in(args, arg, 0, kNoLimit, true, "0 or more");
     else if (arg == "--nested")
       o.nested = true;
     else if (arg == "--temporal-rules")

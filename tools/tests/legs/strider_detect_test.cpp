@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,6 +44,9 @@ TEST(StriderDetect, BadInputIsOneMessageAndNoOutput) {
        "strider_detect: in.csv: corrupt model file"},
       {"bad_threshold", "0,-1,0.01,10,1\n", "--threshold 2 -o out.csv in.csv",
        "strider_detect: --threshold must be between 0 and 1"},
+      {"missing_temporal_model", "0,-1,0.01,10,1\n",
+       "--temporal --temporal-model none.yml -o out.csv in.csv",
+       "strider_detect: none.yml: cannot be opened"},
   };
   for (const Bad_input& c : cases) {
     const std::string dir = scratch_dir(std::string("detect_") + c.name);
@@ -54,6 +58,24 @@ TEST(StriderDetect, BadInputIsOneMessageAndNoOutput) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
     EXPECT_EQ(r.err.rfind(c.expected, 0), 0u) << c.name << ": " << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir + "/out.csv")) << c.name;
+  }
+}
+
+// legs_eval refuses a setting out of range at once rather than after a minute's run on it.
+TEST(LegsEval, SettingOutOfRangeIsOneMessage) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"--threshold 1.5", "legs_eval: --threshold must be between 0 and 1"},
+      {"--pair-threshold -0.1", "legs_eval: --pair-threshold must be between 0 and 1"},
+      {"--lone-score 2", "legs_eval: --lone-score must be between 0 and 1"},
+      {"--static-time 0", "legs_eval: --static-time must be positive"},
+      {"--reference-age -1", "legs_eval: --reference-age must be 0 or more"},
+  };
+  const std::string dir = scratch_dir("legs_eval_ranges");
+  for (const auto& [args, expected] : cases) {
+    const Program_result r = run_program(LEGS_EVAL, args, dir);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+    EXPECT_EQ(r.err.rfind(expected, 0), 0u) << args << ": " << r.err;
   }
 }
 
