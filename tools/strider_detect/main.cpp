@@ -61,6 +61,7 @@ bool ends_with(const std::string& s, const std::string& tail) {
 
 Options parse(int argc, char** argv) {
   Options o;
+  bool temporal_model_given = false;
   Arguments args(argc, argv, 1);
   while (!args.done()) {
     const std::string arg = args.take();
@@ -82,9 +83,10 @@ Options parse(int argc, char** argv) {
         throw Usage_error("--lone-score must be between 0 and 1");
     } else if (arg == "--temporal")
       o.detector.use_temporal = true;
-    else if (arg == "--temporal-model")
+    else if (arg == "--temporal-model") {
       o.temporal_model = args.value_of(arg);
-    else if (arg == "--temporal-rules")
+      temporal_model_given = true;
+    } else if (arg == "--temporal-rules")
       o.temporal_rules = true;
     else if (arg == "--people")
       o.people_only = true;
@@ -107,6 +109,12 @@ Options parse(int argc, char** argv) {
       throw Usage_error("more than one input file");
   }
   if (o.input.empty()) throw Usage_error("no scans given");
+  // Either would otherwise be ignored without a word, and the run not be the one asked for.
+  if ((temporal_model_given || o.temporal_rules) && !o.detector.use_temporal)
+    throw Usage_error(std::string(o.temporal_rules ? "--temporal-rules" : "--temporal-model") +
+                      " needs --temporal");
+  if (temporal_model_given && o.temporal_rules)
+    throw Usage_error("--temporal-model and --temporal-rules exclude each other");
   if (!o.topic.empty() && !ends_with(o.input, ".bag")) throw Usage_error("--topic needs a bag");
   return o;
 }

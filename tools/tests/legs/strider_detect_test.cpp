@@ -47,6 +47,11 @@ TEST(StriderDetect, BadInputIsOneMessageAndNoOutput) {
       {"missing_temporal_model", "0,-1,0.01,10,1\n",
        "--temporal --temporal-model none.yml -o out.csv in.csv",
        "strider_detect: none.yml: cannot be opened"},
+      {"temporal_rules_alone", "0,-1,0.01,10,1\n", "--temporal-rules -o out.csv in.csv",
+       "strider_detect: --temporal-rules needs --temporal"},
+      {"two_temporal_modes", "0,-1,0.01,10,1\n",
+       "--temporal --temporal-rules --temporal-model none.yml -o out.csv in.csv",
+       "strider_detect: --temporal-model and --temporal-rules exclude each other"},
   };
   for (const Bad_input& c : cases) {
     const std::string dir = scratch_dir(std::string("detect_") + c.name);
