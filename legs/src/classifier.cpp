@@ -123,6 +123,8 @@ Leg_classifier Leg_classifier::load(const std::string& path, int features) {
   return classifier;
 }
 
+int Leg_classifier::inputs() const { return impl_ ? impl_->forest->getVarCount() : 0; }
+
 double Leg_classifier::score(const Feature_vector& features) const {
   return score(features.data(), kFeatureCount);
 }

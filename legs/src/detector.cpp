@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace legs {
 
@@ -38,13 +40,25 @@ Temporal_inputs temporal_inputs(const Feature_vector& features, const Temporal_e
   return in;
 }
 
+namespace {
+
+Leg_classifier checked(Leg_classifier model, int inputs, const char* what) {
+  if (model.trained() && model.inputs() != inputs)
+    throw std::invalid_argument(std::string("Leg_detector: the ") + what + " takes " +
+                                std::to_string(model.inputs()) + " inputs, not " +
+                                std::to_string(inputs));
+  return model;
+}
+
+}  // namespace
+
 Leg_detector::Leg_detector(Leg_classifier classifier, Detector_params params)
-    : classifier_(std::move(classifier)), params_(params), temporal_(params.temporal) {}
+    : Leg_detector(std::move(classifier), params, Leg_classifier()) {}
 
 Leg_detector::Leg_detector(Leg_classifier classifier, Detector_params params,
                            Leg_classifier temporal_model)
-    : classifier_(std::move(classifier)),
-      temporal_model_(std::move(temporal_model)),
+    : classifier_(checked(std::move(classifier), kFeatureCount, "classifier")),
+      temporal_model_(checked(std::move(temporal_model), kTemporalInputCount, "temporal model")),
       params_(params),
       temporal_(params.temporal) {}
 

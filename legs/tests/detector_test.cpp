@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace legs {
 namespace {
 
@@ -29,6 +31,19 @@ TEST(SelectLegs, PairsWithinReachPassTheLowerThreshold) {
   // A pair threshold at or above the leg threshold changes nothing.
   params.pair_threshold = params.leg_threshold;
   EXPECT_TRUE(select_legs(cases[0].centres, cases[0].scores, params).empty());
+}
+
+// The two shipped models swapped would score every candidate 0: refused at construction.
+TEST(LegDetector, ModelsOfOtherInputsAreRefused) {
+  Leg_classifier shape = Leg_classifier::load(LEGS_MODEL_PATH);
+  Leg_classifier temporal = Leg_classifier::load(LEGS_TEMPORAL_MODEL_PATH, kTemporalInputCount);
+  EXPECT_THROW(Leg_detector(Leg_classifier::load(LEGS_TEMPORAL_MODEL_PATH, kTemporalInputCount)),
+               std::invalid_argument);
+  EXPECT_THROW(Leg_detector(Leg_classifier::load(LEGS_MODEL_PATH), {},
+                            Leg_classifier::load(LEGS_MODEL_PATH)),
+               std::invalid_argument);
+  EXPECT_NO_THROW(Leg_detector(std::move(shape), {}, std::move(temporal)));
+  EXPECT_NO_THROW(Leg_detector(Leg_classifier(), {}, Leg_classifier()));
 }
 
 }  // namespace

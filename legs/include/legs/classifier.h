@@ -49,6 +49,8 @@ class Leg_classifier {
   void save(const std::string& path) const;
 
   bool trained() const { return impl_ != nullptr; }
+  // The number of inputs the model was trained on; 0 untrained.
+  int inputs() const;
   double score(const Feature_vector& features) const;
   // 0 unless `count` is the number of inputs the model was trained on.
   double score(const float* features, int count) const;

@@ -60,6 +60,8 @@ class Leg_detector {
   // With a temporal model (trained on temporal_inputs()): in temporal mode it scores the
   // candidates from their shape and the temporal evidence together, in place of the
   // background and stillness rules; the scores are then smoothed as usual.
+  // Both constructors throw std::invalid_argument for a trained model of other inputs (the
+  // two models swapped): it would score every candidate 0 without a word.
   Leg_detector(Leg_classifier classifier, Detector_params params, Leg_classifier temporal_model);
 
   Detections detect(const Laser_scan& scan);
