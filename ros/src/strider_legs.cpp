@@ -89,6 +89,8 @@ class StriderLegsNode {
     strider_ros::read_param(pnh, "pair_threshold", {0.0, 1.0, false}, params.pair_threshold);
     strider_ros::read_param(pnh, "lone_min_score", {0.0, 1.0, false},
                             params.pairing.lone_min_score);
+    strider_ros::read_param(pnh, "reference_age", {0.0, legs::kMaxReferenceAge, false},
+                            params.temporal.reference_age);
     XmlRpc::XmlRpcValue temporal;
     if (pnh.getParam("temporal", temporal)) {
       if (temporal.getType() != XmlRpc::XmlRpcValue::TypeBoolean)
@@ -150,7 +152,8 @@ int main(int argc, char** argv) {
               legs::default_model_path() +
               "),\n  ~threshold [0, 1] (0.55), ~pair_threshold [0, 1] (0.25), ~temporal true|false "
               "(false), ~temporal_model (default " +
-              legs::default_temporal_model_path() + "; '': fixed rules); see ros/README.md\n"))
+              legs::default_temporal_model_path() +
+              "; '': fixed rules), ~reference_age [0, 10] s (0.8); see ros/README.md\n"))
     return 0;
   ros::init(argc, argv, "strider_legs");
   strider_ros::wait_for_master("strider_legs");

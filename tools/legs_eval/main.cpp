@@ -29,7 +29,7 @@ const char* const kUsage =
     "  --pair-threshold T minimum score of two legs within a person's reach (default 0.25)\n"
     "  --static-time S    seconds after which a still return is background (default 1)\n"
     "  --reference-age S  age of the earlier scan a still candidate is compared with\n"
-    "                     (default 0.8; 0: off)\n"
+    "                     (default 0.8, at most 10; 0: off)\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
     "  --temporal-rules   in temporal mode, the single-scan forest and the background and\n"
     "                     stillness rules instead of the temporal model (a second forest\n"
@@ -73,7 +73,8 @@ Options parse(int argc, char** argv) {
     else if (arg == "--static-time")
       o.detector.temporal.static_time = number_in(args, arg, 0, kNoLimit, false, "positive");
     else if (arg == "--reference-age")
-      o.detector.temporal.reference_age = number_in(args, arg, 0, kNoLimit, true, "0 or more");
+      o.detector.temporal.reference_age =
+          number_in(args, arg, 0, legs::kMaxReferenceAge, true, "between 0 and 10");
     else if (arg == "--nested")
       o.nested = true;
     else if (arg == "--temporal-rules")

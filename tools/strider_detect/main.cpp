@@ -36,6 +36,7 @@ const char* const kUsage =
     "  --temporal-model FILE  that model (default: the trained one, named below)\n"
     "  --temporal-rules   instead of the temporal model, the single-scan model and fixed\n"
     "                     rules (static background, still since an earlier scan)\n"
+    "  --reference-age S  age of that earlier scan, 0..10 s (default 0.8; 0: off)\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
     "  --people           write only the people, as time,x,y rows strider_track reads\n"
     "  -o FILE            write to FILE instead of stdout\n"
@@ -81,6 +82,11 @@ Options parse(int argc, char** argv) {
       o.detector.pairing.lone_min_score = args.number_of(arg);
       if (!(o.detector.pairing.lone_min_score >= 0 && o.detector.pairing.lone_min_score <= 1))
         throw Usage_error("--lone-score must be between 0 and 1");
+    } else if (arg == "--reference-age") {
+      o.detector.temporal.reference_age = args.number_of(arg);
+      if (!(o.detector.temporal.reference_age >= 0 &&
+            o.detector.temporal.reference_age <= legs::kMaxReferenceAge))
+        throw Usage_error("--reference-age must be between 0 and 10");
     } else if (arg == "--temporal")
       o.detector.use_temporal = true;
     else if (arg == "--temporal-model") {

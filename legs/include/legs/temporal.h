@@ -25,6 +25,10 @@
 
 namespace legs {
 
+// s: the longest reference_age the front ends take; a leg rests far shorter, and each
+// second kept holds every scan of that second.
+constexpr double kMaxReferenceAge = 10.0;
+
 struct Temporal_params {
   double cell_size = 0.05;      // m: background grid cell
   double static_time = 1.0;     // s: a cell occupied this long is background
@@ -38,6 +42,7 @@ struct Temporal_params {
   double max_scan_gap = 1.0;          // s: longer gaps start afresh
   bool follow_motion = true;          // match consecutive scans; false: the sensor stays put
   // s: age of the earlier scan the candidates are compared with; 0 turns the check off.
+  // The scans of that long are kept: the front ends take at most kMaxReferenceAge.
   double reference_age = 0.8;
   double reference_tolerance = 0.05;  // m: a return this close to one of then is still there
   // s: until a scan reference_age old exists (after a reset), the oldest scan at least this

@@ -47,6 +47,8 @@ TEST(StriderDetect, BadInputIsOneMessageAndNoOutput) {
       {"missing_temporal_model", "0,-1,0.01,10,1\n",
        "--temporal --temporal-model none.yml -o out.csv in.csv",
        "strider_detect: none.yml: cannot be opened"},
+      {"bad_reference_age", "0,-1,0.01,10,1\n", "--temporal --reference-age 11 -o out.csv in.csv",
+       "strider_detect: --reference-age must be between 0 and 10"},
       {"temporal_rules_alone", "0,-1,0.01,10,1\n", "--temporal-rules -o out.csv in.csv",
        "strider_detect: --temporal-rules needs --temporal"},
       {"two_temporal_modes", "0,-1,0.01,10,1\n",
@@ -73,7 +75,7 @@ TEST(LegsEval, SettingOutOfRangeIsOneMessage) {
       {"--pair-threshold -0.1", "legs_eval: --pair-threshold must be between 0 and 1"},
       {"--lone-score 2", "legs_eval: --lone-score must be between 0 and 1"},
       {"--static-time 0", "legs_eval: --static-time must be positive"},
-      {"--reference-age -1", "legs_eval: --reference-age must be 0 or more"},
+      {"--reference-age -1", "legs_eval: --reference-age must be between 0 and 10"},
   };
   const std::string dir = scratch_dir("legs_eval_ranges");
   for (const auto& [args, expected] : cases) {
