@@ -62,7 +62,7 @@ bool ends_with(const std::string& s, const std::string& tail) {
 
 Options parse(int argc, char** argv) {
   Options o;
-  bool temporal_model_given = false;
+  bool temporal_model_given = false, reference_age_given = false;
   Arguments args(argc, argv, 1);
   while (!args.done()) {
     const std::string arg = args.take();
@@ -87,6 +87,7 @@ Options parse(int argc, char** argv) {
       if (!(o.detector.temporal.reference_age >= 0 &&
             o.detector.temporal.reference_age <= legs::kMaxReferenceAge))
         throw Usage_error("--reference-age must be between 0 and 10");
+      reference_age_given = true;
     } else if (arg == "--temporal")
       o.detector.use_temporal = true;
     else if (arg == "--temporal-model") {
@@ -116,8 +117,10 @@ Options parse(int argc, char** argv) {
   }
   if (o.input.empty()) throw Usage_error("no scans given");
   // Either would otherwise be ignored without a word, and the run not be the one asked for.
-  if ((temporal_model_given || o.temporal_rules) && !o.detector.use_temporal)
-    throw Usage_error(std::string(o.temporal_rules ? "--temporal-rules" : "--temporal-model") +
+  if ((temporal_model_given || o.temporal_rules || reference_age_given) && !o.detector.use_temporal)
+    throw Usage_error(std::string(o.temporal_rules       ? "--temporal-rules"
+                                  : temporal_model_given ? "--temporal-model"
+                                                         : "--reference-age") +
                       " needs --temporal");
   if (temporal_model_given && o.temporal_rules)
     throw Usage_error("--temporal-model and --temporal-rules exclude each other");

@@ -51,6 +51,8 @@ TEST(StriderDetect, BadInputIsOneMessageAndNoOutput) {
        "strider_detect: --reference-age must be between 0 and 10"},
       {"temporal_rules_alone", "0,-1,0.01,10,1\n", "--temporal-rules -o out.csv in.csv",
        "strider_detect: --temporal-rules needs --temporal"},
+      {"reference_age_alone", "0,-1,0.01,10,1\n", "--reference-age 0 -o out.csv in.csv",
+       "strider_detect: --reference-age needs --temporal"},
       {"two_temporal_modes", "0,-1,0.01,10,1\n",
        "--temporal --temporal-rules --temporal-model none.yml -o out.csv in.csv",
        "strider_detect: --temporal-model and --temporal-rules exclude each other"},
