@@ -55,10 +55,7 @@ visualization_msgs::Marker marker(const std_msgs::Header& header, const char* ns
 
 class StriderLegsNode {
  public:
-  StriderLegsNode(ros::NodeHandle& nh, ros::NodeHandle& pnh)
-      : detector_(
-            legs::Leg_classifier::load(pnh.param<std::string>("model", legs::default_model_path())),
-            read_params(pnh), load_temporal_model(pnh, read_params(pnh))) {
+  StriderLegsNode(ros::NodeHandle& nh, ros::NodeHandle& pnh) : detector_(make_detector(pnh)) {
     ROS_INFO("leg model %s, threshold %g, temporal %s",
              pnh.param<std::string>("model", legs::default_model_path()).c_str(),
              detector_.params().leg_threshold,
@@ -75,6 +72,13 @@ class StriderLegsNode {
   // "": the fixed rules of the temporal stage instead of the temporal model.
   static std::string temporal_model_path(ros::NodeHandle& pnh) {
     return pnh.param<std::string>("temporal_model", legs::default_temporal_model_path());
+  }
+  // The parameters read once: the temporal model is loaded only when they turn it on.
+  static legs::Leg_detector make_detector(ros::NodeHandle& pnh) {
+    const legs::Detector_params params = read_params(pnh);
+    return legs::Leg_detector(
+        legs::Leg_classifier::load(pnh.param<std::string>("model", legs::default_model_path())),
+        params, load_temporal_model(pnh, params));
   }
   static legs::Leg_classifier load_temporal_model(ros::NodeHandle& pnh,
                                                   const legs::Detector_params& params) {
