@@ -296,9 +296,9 @@ std::vector<Temporal_evidence> Temporal_filter::observe(
     const double width = width_of(c), count = static_cast<double>(c.points.size());
     e[kWidthChange] =
         before ? static_cast<float>(std::max(-1.0, std::min(1.0, width - before->width))) : 0.0f;
-    e[kCountChange] =
-        before ? static_cast<float>((count - before->count) / std::max(count, before->count))
-               : 0.0f;
+    // A cluster of no points is possible only with min_points 0; it must not make 0/0.
+    const double larger = before ? std::max(count, before->count) : 0.0;
+    e[kCountChange] = larger > 0.0 ? static_cast<float>((count - before->count) / larger) : 0.0f;
     double pair = kMaxEvidenceDistance;
     for (std::size_t j = 0; j < n; ++j)
       if (j != i)

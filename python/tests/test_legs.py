@@ -60,7 +60,8 @@ class DetectorTest(unittest.TestCase):
             legs.Detector(temporal=True, temporal_model=legs.default_model)
         self.assertIn("features", str(e.exception))
         for bad in ({"threshold": 1.5}, {"lone_min_score": -0.1}, {"pair_threshold": -0.5},
-                    {"reference_age": 11.0}):
+                    {"reference_age": 11.0}, {"static_time": 0.0},
+                    {"static_time": float("inf")}):
             with self.assertRaises(ValueError):
                 legs.Detector(**bad)
         detector = legs.Detector()

@@ -95,6 +95,9 @@ class StriderLegsNode {
                             params.pairing.lone_min_score);
     strider_ros::read_param(pnh, "reference_age", {0.0, legs::kMaxReferenceAge, false},
                             params.temporal.reference_age);
+    strider_ros::read_param(pnh, "static_time",
+                            {0.0, std::numeric_limits<double>::infinity(), true},
+                            params.temporal.static_time);
     XmlRpc::XmlRpcValue temporal;
     if (pnh.getParam("temporal", temporal)) {
       if (temporal.getType() != XmlRpc::XmlRpcValue::TypeBoolean)
@@ -157,7 +160,8 @@ int main(int argc, char** argv) {
               "),\n  ~threshold [0, 1] (0.55), ~pair_threshold [0, 1] (0.25), ~temporal true|false "
               "(false), ~temporal_model (default " +
               legs::default_temporal_model_path() +
-              "; '': fixed rules), ~reference_age [0, 10] s (0.8); see ros/README.md\n"))
+              "; '': fixed rules), ~reference_age [0, 10] s (0.8), ~static_time > 0 s (1); see "
+              "ros/README.md\n"))
     return 0;
   ros::init(argc, argv, "strider_legs");
   strider_ros::wait_for_master("strider_legs");
