@@ -43,9 +43,8 @@ struct Standing_person {
   }
 };
 
-TEST(JointMode, IsOffByDefault) {
-  Cmht mht;
-  EXPECT_FALSE(mht.get_joint_association());
+// The mode's numeric settings as a fresh manager has them.
+void expect_joint_defaults(Cmht& mht) {
   EXPECT_EQ(mht.get_detection_variance(), 0.0025);
   EXPECT_EQ(mht.get_max_reported_misses(), 1);
   EXPECT_EQ(mht.get_max_unconfirmed_misses(), 0);
@@ -54,6 +53,12 @@ TEST(JointMode, IsOffByDefault) {
   EXPECT_EQ(mht.get_min_coast_report_detections(), 0);
   EXPECT_EQ(mht.get_birth_speed_limit(), 0.0);
   EXPECT_EQ(mht.get_exit_margin(), 0.0);
+}
+
+TEST(JointMode, IsOffByDefault) {
+  Cmht mht;
+  EXPECT_FALSE(mht.get_joint_association());
+  expect_joint_defaults(mht);
   EXPECT_FALSE(mht.get_joint_likelihood_cost());
 }
 
@@ -70,14 +75,7 @@ TEST(JointMode, SettersIgnoreValuesOutsideTheirRange) {
     mht.set_exit_margin(bad);
   }
   for (const double bad : {0.99, -1.0, std::nan(""), HUGE_VAL}) mht.set_confirmed_gate_scale(bad);
-  EXPECT_EQ(mht.get_detection_variance(), 0.0025);
-  EXPECT_EQ(mht.get_max_reported_misses(), 1);
-  EXPECT_EQ(mht.get_max_unconfirmed_misses(), 0);
-  EXPECT_EQ(mht.get_coast_gate_growth(), 0.0);
-  EXPECT_EQ(mht.get_confirmed_gate_scale(), 1.0);
-  EXPECT_EQ(mht.get_min_coast_report_detections(), 0);
-  EXPECT_EQ(mht.get_birth_speed_limit(), 0.0);
-  EXPECT_EQ(mht.get_exit_margin(), 0.0);
+  expect_joint_defaults(mht);
 }
 
 // Two people walking side by side 0.6 m apart: each detection lies within both gates.
