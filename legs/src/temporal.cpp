@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace legs {
 namespace {
@@ -69,6 +71,42 @@ double share_still(const Cluster& cluster, const Pose2& to_then, const Point_gri
              : static_cast<double>(still) / static_cast<double>(cluster.points.size());
 }
 
+constexpr double kTwoPi = 6.283185307179586;
+
+// Whether `then` saw through the place of p (in then's frame): the beam toward p and its two
+// neighbours returned from farther than p by the margin. A beam without a return says
+// nothing (it may have hit glass or a black surface).
+bool seen_through(const Laser_scan& then, const Point& p, double margin) {
+  if (then.ranges.size() < 3 || !(std::fabs(then.angle_increment) > 0)) return false;
+  double turn = std::atan2(p.y, p.x) - then.angle_min;
+  if (!std::isfinite(turn)) return false;
+  turn -= kTwoPi * std::floor(turn / kTwoPi);  // [0, 2 pi): the scan may start anywhere
+  if (then.angle_increment < 0) turn -= kTwoPi;
+  const double beam = std::round(turn / then.angle_increment);
+  if (!(beam >= 1 && beam + 1 < static_cast<double>(then.ranges.size()))) return false;
+  const double range = std::hypot(p.x, p.y);
+  const auto i = static_cast<std::size_t>(beam);
+  for (std::size_t k = i - 1; k <= i + 1; ++k)
+    if (!is_return(then, then.ranges[k]) || !(then.ranges[k] > range + margin)) return false;
+  return true;
+}
+
+// Share of the cluster's returns whose place one of the earlier scans saw through (each
+// with the pose that moves the cluster's points into its frame).
+double share_seen_through(const Cluster& cluster,
+                          const std::vector<std::pair<const Laser_scan*, Pose2>>& earlier,
+                          double margin) {
+  if (cluster.points.empty() || earlier.empty()) return 0.0;
+  std::size_t seen = 0;
+  for (const Point& p : cluster.points)
+    for (const auto& [scan, to_then] : earlier)
+      if (seen_through(*scan, to_then.apply(p), margin)) {
+        ++seen;
+        break;
+      }
+  return static_cast<double>(seen) / static_cast<double>(cluster.points.size());
+}
+
 }  // namespace
 
 Temporal_filter::Temporal_filter(const Temporal_params& params) : params_(params) {
@@ -89,6 +127,8 @@ void Temporal_filter::reset() {
   past_.clear();
   observed_centres_.clear();
   observed_.clear();
+  tracks_.clear();
+  previous_scan_ = {};
 }
 
 const Temporal_filter::Past_scan* Temporal_filter::reference_scan(double t) const {
@@ -110,16 +150,22 @@ std::vector<bool> Temporal_filter::still_since_reference(
   if (!(params_.reference_age > 0) || candidates.empty() || previous_points_.empty()) return still;
   const Past_scan* reference = reference_scan(t);
   if (!reference) return still;
-  // Matched directly: the chained poses drift by more than the tolerance within a second.
-  const Pose2 to_reference =
-      match_scans(reference->points, points, reference->pose.inverse().compose(pose_),
-                  reference_matching(params_.matching));
+  const Pose2 to_reference = to_past(*reference, points);
   const Point_grid previous(previous_points_, params_.reference_tolerance);
   const Point_grid then(reference->points, params_.reference_tolerance);
   for (std::size_t i = 0; i < candidates.size(); ++i)
     still[i] = share_still(*candidates[i], last_motion_, previous) >= params_.static_fraction &&
                share_still(*candidates[i], to_reference, then) >= params_.static_fraction;
   return still;
+}
+
+Pose2 Temporal_filter::to_past(const Past_scan& then, const std::vector<Point>& points) const {
+  // A sensor that stays put has not moved since; matching would only let the scene's
+  // moving parts pull the pose (along a wall nothing holds it).
+  if (!params_.follow_motion) return {};
+  // Matched directly: the chained poses drift by more than the tolerance within a second.
+  return match_scans(then.points, points, then.pose.inverse().compose(pose_),
+                     reference_matching(params_.matching));
 }
 
 std::uint64_t Temporal_filter::key(const Point& world) const {
@@ -187,7 +233,7 @@ std::vector<double> Temporal_filter::update(const Laser_scan& scan,
   const std::vector<bool> still = still_since_reference(candidates, points, t);
   for (std::size_t i = 0; i < std::min(smoothed.size(), candidates.size()); ++i)
     if (still[i] || is_background(*candidates[i], t)) smoothed[i] = 0.0;
-  learn(points, t, scan.time);
+  learn(scan, points, t);
   return smoothed;
 }
 
@@ -232,7 +278,7 @@ std::vector<double> Temporal_filter::smooth(const std::vector<double>& scores) {
   return smooth(observed_centres_, scores);
 }
 
-void Temporal_filter::learn(const std::vector<Point>& points, double t, double time) {
+void Temporal_filter::learn(const Laser_scan& scan, const std::vector<Point>& points, double t) {
   ++scan_count_;
   for (const Point& p : points) {
     Cell& c = cells_.try_emplace(key(pose_.apply(p)), Cell{t, t, scan_count_, 0}).first->second;
@@ -246,12 +292,56 @@ void Temporal_filter::learn(const std::vector<Point>& points, double t, double t
     scans_since_pruning_ = 0;
   }
   if (params_.reference_age > 0) {
-    past_.push_back({t, pose_, points});
+    past_.push_back({t, pose_, points, scan});
     // One scan older than the reference age is all that is ever looked up.
     while (past_.size() > 1 && t - past_[1].time >= params_.reference_age) past_.pop_front();
   }
   previous_points_ = points;
-  previous_time_ = time;
+  previous_scan_ = scan;
+  previous_time_ = scan.time;
+}
+
+std::vector<std::size_t> Temporal_filter::follow_tracks(const std::vector<Point>& world, double t) {
+  std::vector<std::tuple<double, std::size_t, std::size_t>> pairs;
+  for (std::size_t i = 0; i < world.size(); ++i)
+    for (std::size_t j = 0; j < tracks_.size(); ++j) {
+      const double d = std::hypot(world[i].x - tracks_[j].last.x, world[i].y - tracks_[j].last.y);
+      if (d <= params_.track_distance) pairs.emplace_back(d, i, j);
+    }
+  std::sort(pairs.begin(), pairs.end());
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> track(world.size(), kNone);
+  std::vector<bool> taken(tracks_.size(), false);
+  for (const auto& [d, i, j] : pairs) {
+    if (track[i] != kNone || taken[j]) continue;
+    track[i] = j;
+    taken[j] = true;
+  }
+  // Tracks left alone too long end; the others keep their place in the list.
+  std::vector<std::size_t> renumbered(tracks_.size(), kNone);
+  std::size_t kept = 0;
+  for (std::size_t j = 0; j < tracks_.size(); ++j)
+    if (taken[j] || t - tracks_[j].seen <= params_.track_coast) {
+      renumbered[j] = kept;
+      tracks_[kept++] = tracks_[j];
+    }
+  tracks_.resize(kept);
+  for (std::size_t i = 0; i < world.size(); ++i) {
+    if (track[i] != kNone) {
+      track[i] = renumbered[track[i]];
+      Track& k = tracks_[track[i]];
+      k.last = world[i];
+      k.seen = t;
+      k.travel = std::max(k.travel, std::hypot(world[i].x - k.first.x, world[i].y - k.first.y));
+    } else {
+      track[i] = tracks_.size();
+      Track k;
+      k.first = k.last = world[i];
+      k.born = k.seen = t;
+      tracks_.push_back(k);
+    }
+  }
+  return track;
 }
 
 std::vector<Temporal_evidence> Temporal_filter::observe(
@@ -265,9 +355,7 @@ std::vector<Temporal_evidence> Temporal_filter::observe(
   std::vector<Temporal_evidence> out(n);
   const Past_scan* reference = reference_scan(t);
   Pose2 to_reference;
-  if (reference && !previous_points_.empty() && n > 0)
-    to_reference = match_scans(reference->points, points, reference->pose.inverse().compose(pose_),
-                               reference_matching(params_.matching));
+  if (reference && !previous_points_.empty() && n > 0) to_reference = to_past(*reference, points);
   const Point_grid previous(previous_points_, params_.reference_tolerance);
   const Point_grid then(reference ? reference->points : std::vector<Point>{},
                         params_.reference_tolerance);
@@ -309,7 +397,22 @@ std::vector<Temporal_evidence> Temporal_filter::observe(
   for (std::size_t i = 0; i < n; ++i)
     observed_[i] = {observed_centres_[i], width_of(*candidates[i]),
                     static_cast<double>(candidates[i]->points.size())};
-  learn(points, t, scan.time);
+  const std::vector<std::size_t> track = follow_tracks(observed_centres_, t);
+  std::vector<std::pair<const Laser_scan*, Pose2>> earlier;
+  if (!previous_points_.empty()) {
+    earlier.emplace_back(&previous_scan_, last_motion_);
+    if (reference) earlier.emplace_back(&reference->scan, to_reference);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    Track& k = tracks_[track[i]];
+    const double through = share_seen_through(*candidates[i], earlier, params_.see_through_margin);
+    k.seen_through = std::max(k.seen_through, through);
+    out[i][kTrackAge] = static_cast<float>(std::min(kMaxEvidenceAge, t - k.born));
+    out[i][kTrackTravel] = static_cast<float>(std::min(kMaxEvidenceDistance, k.travel));
+    out[i][kSeenThrough] = static_cast<float>(through);
+    out[i][kTrackSeenThrough] = static_cast<float>(k.seen_through);
+  }
+  learn(scan, points, t);
   return out;
 }
 

@@ -184,5 +184,102 @@ TEST(Temporal, ThePathOfSomeoneWalkingToAndFroIsNotBackground) {
   }
 }
 
+// The evidence of every cluster of the scan (all of them candidates), with their centres.
+std::vector<Temporal_evidence> observe_all(Temporal_filter& filter, const Laser_scan& s,
+                                           std::vector<Point>& centres) {
+  const std::vector<Cluster> clusters = segment(s);
+  std::vector<const Cluster*> candidates;
+  centres.clear();
+  for (const Cluster& c : clusters) {
+    candidates.push_back(&c);
+    centres.push_back(centroid(c));
+  }
+  std::vector<Temporal_evidence> evidence = filter.observe(s, candidates, centres);
+  filter.smooth(std::vector<double>(candidates.size(), 1.0));
+  return evidence;
+}
+
+// The evidence of the candidate nearest (x, y); fails the test when none is within 0.1 m.
+Temporal_evidence evidence_at(const std::vector<Temporal_evidence>& evidence,
+                              const std::vector<Point>& centres, double x, double y) {
+  for (std::size_t i = 0; i < centres.size(); ++i)
+    if (std::hypot(centres[i].x - x, centres[i].y - y) < 0.1) return evidence[i];
+  ADD_FAILURE() << "no candidate at " << x << ", " << y;
+  return {};
+}
+
+TEST(Temporal, ALegThatWalkedThenStoppedKeepsItsHistoryAPostNeverHadOne) {
+  // In front of a wall at 4 m: a post at (2, -0.5) there all along, and a leg walking
+  // 0.05 m a scan (a slow walker) from (2.5, -0.2) for 1 s, then standing for 2 s. The
+  // sensor stays put (one wall does not pin its motion along the wall).
+  Temporal_params params;
+  params.follow_motion = false;
+  Temporal_filter filter(params);
+  const int walking = 10, scans = 30;
+  for (int k = 0; k < scans; ++k) {
+    Laser_scan s = test::empty_scan(300, -0.9, 0.00614);
+    s.time = 100.0 + kPeriod * k;
+    test::add_wall(s, 4.0);
+    test::add_circle(s, 2.0, -0.5, 0.06);
+    const double leg_y = -0.2 + 0.05 * std::min(k, walking);
+    test::add_circle(s, 2.5, leg_y, 0.06);
+    std::vector<Point> centres;
+    const std::vector<Temporal_evidence> evidence = observe_all(filter, s, centres);
+    const Temporal_evidence post = evidence_at(evidence, centres, 2.0, -0.5);
+    const Temporal_evidence leg = evidence_at(evidence, centres, 2.5, leg_y);
+    EXPECT_NEAR(post[kTrackAge], std::min(5.0, kPeriod * k), 1e-4) << k;
+    EXPECT_NEAR(leg[kTrackAge], post[kTrackAge], 1e-4) << k;
+    EXPECT_LT(post[kTrackTravel], 0.02f) << k;
+    EXPECT_EQ(post[kSeenThrough], 0.0f) << k;
+    EXPECT_EQ(post[kTrackSeenThrough], 0.0f) << k;
+    if (k > 0 && k <= walking) {
+      // Each scan it steps where the previous one saw the wall behind.
+      EXPECT_GT(leg[kSeenThrough], 0.2f) << k;
+    }
+    // Standing: once the earlier scan is from after the stop too, nothing there was seen
+    // through; its track remembers the walk and the free space.
+    if (kPeriod * (k - walking) > params.reference_age + kPeriod) {
+      EXPECT_EQ(leg[kSeenThrough], 0.0f) << k;
+    }
+    if (k > walking) {
+      EXPECT_NEAR(leg[kTrackTravel], 0.05 * walking, 0.02) << k;
+      EXPECT_GT(leg[kTrackSeenThrough], 0.2f) << k;
+    }
+  }
+}
+
+TEST(Temporal, WhatAnEarlierScanDidNotSeeThroughIsNotFreeSpace) {
+  // A post at (2, -0.3) comes into view at scan 5: before, something nearer hid it (a box
+  // at 1 m on its beams), nothing returned there (glass, a black surface), or the wall
+  // behind was seen through its place (a leg stepping in).
+  enum class Before { hidden, no_return, free };
+  struct Case {
+    Before before;
+    bool seen_through;
+    const char* what;
+  };
+  const Case cases[] = {{Before::hidden, false, "uncovered from behind a box"},
+                        {Before::no_return, false, "no return before"},
+                        {Before::free, true, "stepped into free space"}};
+  for (const Case& c : cases) {
+    Temporal_filter filter;
+    for (int k = 0; k < 10; ++k) {
+      Laser_scan s = test::empty_scan(300, -0.9, 0.00614);
+      s.time = 100.0 + kPeriod * k;
+      if (c.before != Before::no_return || k >= 5) test::add_wall(s, 4.0);
+      if (k < 5 && c.before == Before::hidden) test::add_circle(s, 1.0, -0.15, 0.1);
+      if (k >= 5) test::add_circle(s, 2.0, -0.3, 0.06);
+      std::vector<Point> centres;
+      const std::vector<Temporal_evidence> evidence = observe_all(filter, s, centres);
+      if (k < 5) continue;
+      const Temporal_evidence post = evidence_at(evidence, centres, 2.0, -0.3);
+      if (k == 5) {
+        EXPECT_EQ(post[kSeenThrough] > 0.5f, c.seen_through) << c.what;
+      }
+      EXPECT_EQ(post[kTrackSeenThrough] > 0.5f, c.seen_through) << c.what << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace legs

@@ -9,7 +9,12 @@
 //   previous scan and in the scan about reference_age before, matched directly to the
 //   current one, is not a leg. A walking leg rests on the floor for less than that;
 // - the score history: a leg's score is smoothed over the scans in which a candidate was
-//   seen near the same place, so a single leg-like flicker does not become a leg.
+//   seen near the same place, so a single leg-like flicker does not become a leg;
+// - the candidates' tracks (for the temporal model): a leg that slows down or stops looks
+//   still, like furniture, but its track has moved, or it stepped where an earlier scan saw
+//   through to something farther (free space). Its track keeps both while it stands;
+//   furniture was there all along, or came into view from behind something nearer, and
+//   has neither.
 // A scan whose time does not follow the previous one (a gap or a step back) starts afresh.
 // A person who stands still for longer than static_time fades into the background.
 
@@ -49,6 +54,14 @@ struct Temporal_params {
   // old is compared with instead: a robot that starts among furniture sees it all at once.
   // Shorter than a step, so a planted leg seldom looks still; 0 waits for reference_age.
   double startup_reference_age = 0.3;
+  // The candidates' tracks (fixed frame): a candidate continues the nearest track within
+  // track_distance (closest pairs first); a track not continued for track_coast ends.
+  // A leg swings less than that between scans; its partner hides it for a few scans.
+  double track_distance = 0.4;  // m
+  double track_coast = 0.5;     // s
+  // m: an earlier scan saw through a return's place when its beam there reached this much
+  // farther (on both neighbouring beams too): the place was free space then.
+  double see_through_margin = 0.1;
   Matching_params matching;
 };
 
@@ -64,6 +77,12 @@ enum Temporal_feature : int {
   kWidthChange,      // m: width minus that candidate's, clipped to ±1; 0: none
   kCountChange,      // relative change of the point count from that candidate's; 0: none
   kPairDistance,     // m: to the nearest other candidate of this scan, at most 1
+  // What the candidate's track has shown: a leg that stops has walked there (its track
+  // moved) or stepped into free space; furniture was there all along, or was hidden.
+  kTrackAge,     // s: since its track was first seen, at most 5
+  kTrackTravel,  // m: farthest its track has been from where it was first seen, at most 1
+  kSeenThrough,  // share of its returns whose place the previous or the earlier scan saw through
+  kTrackSeenThrough,  // the most kSeenThrough of its track so far
   kTemporalFeatureCount
 };
 using Temporal_evidence = std::array<float, kTemporalFeatureCount>;
@@ -111,7 +130,7 @@ class Temporal_filter {
   // scan's time since the origin.
   double follow(const Laser_scan& scan, const std::vector<Point>& points);
   std::vector<double> smooth(const std::vector<Point>& world, const std::vector<double>& scores);
-  void learn(const std::vector<Point>& points, double t, double time);
+  void learn(const Laser_scan& scan, const std::vector<Point>& points, double t);
 
   Temporal_params params_;
   std::unordered_map<std::uint64_t, Cell> cells_;
@@ -129,6 +148,7 @@ class Temporal_filter {
     double time = 0.0;  // relative to origin_
     Pose2 pose;
     std::vector<Point> points;  // own frame
+    Laser_scan scan;            // its beams: what it saw through
   };
   std::deque<Past_scan> past_;  // the scans of the last reference_age and a bit, oldest first
   std::vector<Point> observed_centres_;  // fixed frame: those of the last observe()
@@ -138,6 +158,21 @@ class Temporal_filter {
     double count = 0.0;
   };
   std::vector<Observed> observed_;  // the candidates of the last observe()
+  struct Track {
+    Point first;  // fixed frame
+    Point last;
+    double born = 0.0;    // relative to origin_
+    double seen = 0.0;    // last continued
+    double travel = 0.0;  // m: farthest from first so far
+    double seen_through = 0.0;
+  };
+  std::vector<Track> tracks_;
+  // Continues or starts the tracks of the candidates (fixed-frame centres) and returns each
+  // candidate's track.
+  std::vector<std::size_t> follow_tracks(const std::vector<Point>& world, double t);
+  Laser_scan previous_scan_;  // beams only: what the previous scan saw through
+  // The pose that moves the current scan's points (`points`) into an earlier scan's frame.
+  Pose2 to_past(const Past_scan& then, const std::vector<Point>& points) const;
   // The latest scan at least reference_age old, or just after a reset a stand-in; null
   // when there is none.
   const Past_scan* reference_scan(double t) const;
