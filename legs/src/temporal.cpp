@@ -128,6 +128,7 @@ void Temporal_filter::reset() {
   observed_centres_.clear();
   observed_.clear();
   tracks_.clear();
+  held_.clear();
   previous_scan_ = {};
 }
 
@@ -229,6 +230,7 @@ std::vector<double> Temporal_filter::update(const Laser_scan& scan,
   const double t = follow(scan, points);
   std::vector<Point> world(centres.size());
   for (std::size_t i = 0; i < centres.size(); ++i) world[i] = pose_.apply(centres[i]);
+  held_.clear();  // the rules have no tracks
   std::vector<double> smoothed = smooth(world, scores);
   const std::vector<bool> still = still_since_reference(candidates, points, t);
   for (std::size_t i = 0; i < std::min(smoothed.size(), candidates.size()); ++i)
@@ -267,7 +269,10 @@ std::vector<double> Temporal_filter::smooth(const std::vector<Point>& world,
         before = previous_scores_[j];
       }
     }
-    smoothed[i] = params_.new_score_weight * scores[i] + (1.0 - params_.new_score_weight) * before;
+    const double weight = i < held_.size() && held_[i] && scores[i] < before
+                              ? hold_weight_
+                              : params_.new_score_weight;
+    smoothed[i] = weight * scores[i] + (1.0 - weight) * before;
   }
   previous_centres_ = world;
   previous_scores_ = smoothed;
@@ -411,6 +416,16 @@ std::vector<Temporal_evidence> Temporal_filter::observe(
     out[i][kTrackTravel] = static_cast<float>(std::min(kMaxEvidenceDistance, k.travel));
     out[i][kSeenThrough] = static_cast<float>(through);
     out[i][kTrackSeenThrough] = static_cast<float>(k.seen_through);
+  }
+  held_.assign(n, false);
+  if (params_.hold_time > 0) {
+    for (std::size_t i = 0; i < n; ++i)
+      held_[i] = tracks_[track[i]].travel >= params_.hold_travel ||
+                 tracks_[track[i]].seen_through >= params_.hold_seen_through;
+    // Per scan, from the time since the previous one: the same hold at any scan rate.
+    const double since = scan.time - previous_time_;
+    hold_weight_ = std::isfinite(since) && since > 0 ? 1.0 - std::exp(-since / params_.hold_time)
+                                                     : params_.new_score_weight;
   }
   learn(scan, points, t);
   return out;

@@ -281,5 +281,50 @@ TEST(Temporal, WhatAnEarlierScanDidNotSeeThroughIsNotFreeSpace) {
   }
 }
 
+TEST(Temporal, AStoppedLegsScoreIsHeldUpFurnituresIsNot) {
+  // The slow walker of the test above and the post, both scored 1 by the model until the
+  // leg stops and 0 from then on (both look still): the leg's smoothed score decays with
+  // the hold time, the post's at once; without the hold both decay alike. (Both start a
+  // hair below 1: the smoothed score approaches the model's.)
+  for (const double hold_time : {Temporal_params{}.hold_time, 0.0}) {
+    Temporal_params params;
+    params.follow_motion = false;
+    params.hold_time = hold_time;
+    Temporal_filter filter(params);
+    const int walking = 10;
+    for (int k = 0; k <= walking + 5; ++k) {
+      Laser_scan s = test::empty_scan(300, -0.9, 0.00614);
+      s.time = 100.0 + kPeriod * k;
+      test::add_wall(s, 4.0);
+      test::add_circle(s, 2.0, -0.5, 0.06);
+      const double leg_y = -0.2 + 0.05 * std::min(k, walking);
+      test::add_circle(s, 2.5, leg_y, 0.06);
+      const std::vector<Cluster> clusters = segment(s);
+      std::vector<const Cluster*> candidates;
+      std::vector<Point> centres;
+      for (const Cluster& c : clusters) {
+        candidates.push_back(&c);
+        centres.push_back(centroid(c));
+      }
+      filter.observe(s, candidates, centres);
+      const std::vector<double> smoothed =
+          filter.smooth(std::vector<double>(candidates.size(), k <= walking ? 1.0 : 0.0));
+      if (k <= walking) continue;
+      const double after = kPeriod * (k - walking);
+      for (std::size_t i = 0; i < centres.size(); ++i) {
+        const bool leg = std::hypot(centres[i].x - 2.5, centres[i].y - leg_y) < 0.1;
+        const bool post = std::hypot(centres[i].x - 2.0, centres[i].y + 0.5) < 0.1;
+        const double quick = std::pow(1.0 - params.new_score_weight, k - walking);
+        if (post || (leg && hold_time == 0)) {
+          EXPECT_NEAR(smoothed[i], quick, 1e-3) << hold_time << " " << k;
+        }
+        if (leg && hold_time > 0) {
+          EXPECT_NEAR(smoothed[i], std::exp(-after / hold_time), 1e-3) << k;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace legs

@@ -35,12 +35,13 @@ class Detector {
  public:
   Detector(const std::string& model, double threshold, bool temporal, double lone_min_score,
            double pair_threshold, const std::string& temporal_model, double reference_age,
-           double static_time)
-      : detector_(
-            load(model),
-            params(threshold, temporal, lone_min_score, pair_threshold, reference_age, static_time),
-            temporal && !temporal_model.empty() ? load(temporal_model, legs::kTemporalInputCount)
-                                                : legs::Leg_classifier()) {}
+           double static_time, double hold_time)
+      : detector_(load(model),
+                  params(threshold, temporal, lone_min_score, pair_threshold, reference_age,
+                         static_time, hold_time),
+                  temporal && !temporal_model.empty()
+                      ? load(temporal_model, legs::kTemporalInputCount)
+                      : legs::Leg_classifier()) {}
 
   py::dict detect(py::array_t<float, py::array::c_style | py::array::forcecast> ranges,
                   double angle_min, double angle_increment, double range_min, double range_max,
@@ -71,7 +72,7 @@ class Detector {
   }
   static legs::Detector_params params(double threshold, bool temporal, double lone_min_score,
                                       double pair_threshold, double reference_age,
-                                      double static_time) {
+                                      double static_time, double hold_time) {
     if (!(threshold >= 0 && threshold <= 1)) throw py::value_error("threshold must be in [0, 1]");
     if (!(pair_threshold >= 0 && pair_threshold <= 1))
       throw py::value_error("pair_threshold must be in [0, 1]");
@@ -81,6 +82,8 @@ class Detector {
       throw py::value_error("reference_age must be in [0, 10]");
     if (!(static_time > 0 && std::isfinite(static_time)))
       throw py::value_error("static_time must be a positive number of seconds");
+    if (!(hold_time >= 0 && hold_time <= legs::kMaxHoldTime))
+      throw py::value_error("hold_time must be in [0, 10]");
     legs::Detector_params p;
     p.leg_threshold = threshold;
     p.pair_threshold = pair_threshold;
@@ -88,6 +91,7 @@ class Detector {
     p.pairing.lone_min_score = lone_min_score;
     p.temporal.reference_age = reference_age;
     p.temporal.static_time = static_time;
+    p.temporal.hold_time = hold_time;
     return p;
   }
 
@@ -109,14 +113,15 @@ PYBIND11_MODULE(legs, m) {
                        "previous scans saw there; temporal_model='' uses fixed rules instead "
                        "(static background, still since an earlier scan).")
       .def(py::init<const std::string&, double, bool, double, double, const std::string&, double,
-                    double>(),
+                    double, double>(),
            py::arg("model") = STRIDER_LEGS_MODEL,
            py::arg("threshold") = legs::Detector_params{}.leg_threshold,
            py::arg("temporal") = false, py::arg("lone_min_score") = 0.0,
            py::arg("pair_threshold") = legs::Detector_params{}.pair_threshold,
            py::arg("temporal_model") = STRIDER_LEGS_TEMPORAL_MODEL,
            py::arg("reference_age") = legs::Temporal_params{}.reference_age,
-           py::arg("static_time") = legs::Temporal_params{}.static_time)
+           py::arg("static_time") = legs::Temporal_params{}.static_time,
+           py::arg("hold_time") = legs::Temporal_params{}.hold_time)
       .def("detect", &Detector::detect, py::arg("ranges"), py::arg("angle_min"),
            py::arg("angle_increment"), py::arg("range_min") = 0.0,
            py::arg("range_max") = std::numeric_limits<double>::infinity(), py::arg("time") = 0.0,

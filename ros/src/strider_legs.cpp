@@ -98,6 +98,8 @@ class StriderLegsNode {
     strider_ros::read_param(pnh, "static_time",
                             {0.0, std::numeric_limits<double>::infinity(), true},
                             params.temporal.static_time);
+    strider_ros::read_param(pnh, "hold_time", {0.0, legs::kMaxHoldTime, false},
+                            params.temporal.hold_time);
     XmlRpc::XmlRpcValue temporal;
     if (pnh.getParam("temporal", temporal)) {
       if (temporal.getType() != XmlRpc::XmlRpcValue::TypeBoolean)
@@ -160,7 +162,8 @@ int main(int argc, char** argv) {
               "),\n  ~threshold [0, 1] (0.55), ~pair_threshold [0, 1] (0.25), ~temporal true|false "
               "(false), ~temporal_model (default " +
               legs::default_temporal_model_path() +
-              "; '': fixed rules), ~reference_age [0, 10] s (0.8), ~static_time > 0 s (1); see "
+              "; '': fixed rules), ~reference_age [0, 10] s (0.8), ~static_time > 0 s (1), "
+              "~hold_time [0, 10] s (1.25); see "
               "ros/README.md\n"))
     return 0;
   ros::init(argc, argv, "strider_legs");

@@ -30,6 +30,8 @@ const char* const kUsage =
     "  --static-time S    seconds after which a still return is background (default 1)\n"
     "  --reference-age S  age of the earlier scan a still candidate is compared with\n"
     "                     (default 0.8, at most 10; 0: off)\n"
+    "  --hold-time S      time constant of the score of a stopped leg whose track moved or\n"
+    "                     came from free space (default 1.25, at most 10; 0: no hold)\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
     "  --temporal-rules   in temporal mode, the single-scan forest and the background and\n"
     "                     stillness rules instead of the temporal model (a second forest\n"
@@ -75,6 +77,9 @@ Options parse(int argc, char** argv) {
     else if (arg == "--reference-age")
       o.detector.temporal.reference_age =
           number_in(args, arg, 0, legs::kMaxReferenceAge, true, "between 0 and 10");
+    else if (arg == "--hold-time")
+      o.detector.temporal.hold_time =
+          number_in(args, arg, 0, legs::kMaxHoldTime, true, "between 0 and 10");
     else if (arg == "--nested")
       o.nested = true;
     else if (arg == "--temporal-rules")

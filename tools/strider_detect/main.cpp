@@ -39,7 +39,8 @@ const char* const kUsage =
     "                     rules (static background, still since an earlier scan)\n"
     "  --reference-age S  age of that earlier scan, 0..10 s (default 0.8; 0: off)\n"
     "  --static-time S    seconds after which a still return is background (default 1)\n"
-    "  --static-time S    seconds after which a still return is background (default 1)\n"
+    "  --hold-time S      time constant of the score of a stopped leg whose track moved or\n"
+    "                     came from free space, 0..10 s (default 1.25; 0: no hold)\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
     "  --people           write only the people, as time,x,y rows strider_track reads\n"
     "  -o FILE            write to FILE instead of stdout\n"
@@ -65,7 +66,8 @@ bool ends_with(const std::string& s, const std::string& tail) {
 
 Options parse(int argc, char** argv) {
   Options o;
-  bool temporal_model_given = false, reference_age_given = false, static_time_given = false;
+  bool temporal_model_given = false, reference_age_given = false, static_time_given = false,
+       hold_time_given = false;
   Arguments args(argc, argv, 1);
   while (!args.done()) {
     const std::string arg = args.take();
@@ -96,6 +98,12 @@ Options parse(int argc, char** argv) {
       if (!(o.detector.temporal.static_time > 0 && std::isfinite(o.detector.temporal.static_time)))
         throw Usage_error("--static-time must be a positive number of seconds");
       static_time_given = true;
+    } else if (arg == "--hold-time") {
+      o.detector.temporal.hold_time = args.number_of(arg);
+      if (!(o.detector.temporal.hold_time >= 0 &&
+            o.detector.temporal.hold_time <= legs::kMaxHoldTime))
+        throw Usage_error("--hold-time must be between 0 and 10");
+      hold_time_given = true;
     } else if (arg == "--temporal")
       o.detector.use_temporal = true;
     else if (arg == "--temporal-model") {
@@ -125,12 +133,14 @@ Options parse(int argc, char** argv) {
   }
   if (o.input.empty()) throw Usage_error("no scans given");
   // Either would otherwise be ignored without a word, and the run not be the one asked for.
-  if ((temporal_model_given || o.temporal_rules || reference_age_given || static_time_given) &&
+  if ((temporal_model_given || o.temporal_rules || reference_age_given || static_time_given ||
+       hold_time_given) &&
       !o.detector.use_temporal)
     throw Usage_error(std::string(o.temporal_rules       ? "--temporal-rules"
                                   : temporal_model_given ? "--temporal-model"
                                   : reference_age_given  ? "--reference-age"
-                                                         : "--static-time") +
+                                  : static_time_given    ? "--static-time"
+                                                         : "--hold-time") +
                       " needs --temporal");
   if (temporal_model_given && o.temporal_rules)
     throw Usage_error("--temporal-model and --temporal-rules exclude each other");

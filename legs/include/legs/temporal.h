@@ -12,9 +12,9 @@
 //   seen near the same place, so a single leg-like flicker does not become a leg;
 // - the candidates' tracks (for the temporal model): a leg that slows down or stops looks
 //   still, like furniture, but its track has moved, or it stepped where an earlier scan saw
-//   through to something farther (free space). Its track keeps both while it stands;
-//   furniture was there all along, or came into view from behind something nearer, and
-//   has neither.
+//   through to something farther (free space). Its track keeps both while it stands, and
+//   its score is held up for a while; furniture was there all along, or came into view
+//   from behind something nearer, and has neither.
 // A scan whose time does not follow the previous one (a gap or a step back) starts afresh.
 // A person who stands still for longer than static_time fades into the background.
 
@@ -33,6 +33,8 @@ namespace legs {
 // s: the longest reference_age the front ends take; a leg rests far shorter, and each
 // second kept holds every scan of that second.
 constexpr double kMaxReferenceAge = 10.0;
+// s: the longest hold_time the front ends take; a person who stands longer is standing.
+constexpr double kMaxHoldTime = 10.0;
 
 struct Temporal_params {
   double cell_size = 0.05;      // m: background grid cell
@@ -62,6 +64,13 @@ struct Temporal_params {
   // m: an earlier scan saw through a return's place when its beam there reached this much
   // farther (on both neighbouring beams too): the place was free space then.
   double see_through_margin = 0.1;
+  // A candidate whose track has moved (hold_travel) or came from free space
+  // (hold_seen_through) is a leg that has walked: when its evidence turns still (it slows
+  // down, stops), its smoothed score decays with this time constant instead of following
+  // the new score. 0: no hold. Furniture seldom shows either, so it gets none.
+  double hold_time = 1.25;         // s
+  double hold_travel = 0.4;        // m: more than a robot's matching drift moves furniture
+  double hold_seen_through = 0.6;  // of its returns, at some scan of its track
   Matching_params matching;
 };
 
@@ -101,7 +110,8 @@ class Temporal_filter {
   std::vector<Temporal_evidence> observe(const Laser_scan& scan,
                                          const std::vector<const Cluster*>& candidates,
                                          const std::vector<Point>& centres);
-  // The scores of the candidates of the last observe(), smoothed over their predecessors.
+  // The scores of the candidates of the last observe(), smoothed over their predecessors
+  // (held up for a track that has walked, see hold_time).
   std::vector<double> smooth(const std::vector<double>& scores);
 
   void reset();
@@ -167,6 +177,8 @@ class Temporal_filter {
     double seen_through = 0.0;
   };
   std::vector<Track> tracks_;
+  std::vector<bool> held_;    // per candidate of the last observe(): its track has walked
+  double hold_weight_ = 0.0;  // the new score's weight in a held candidate's smoothed one
   // Continues or starts the tracks of the candidates (fixed-frame centres) and returns each
   // candidate's track.
   std::vector<std::size_t> follow_tracks(const std::vector<Point>& world, double t);

@@ -57,6 +57,10 @@ TEST(StriderDetect, BadInputIsOneMessageAndNoOutput) {
        "strider_detect: --static-time must be a positive number of seconds"},
       {"static_time_alone", "0,-1,0.01,10,1\n", "--static-time 2 -o out.csv in.csv",
        "strider_detect: --static-time needs --temporal"},
+      {"bad_hold_time", "0,-1,0.01,10,1\n", "--temporal --hold-time 11 -o out.csv in.csv",
+       "strider_detect: --hold-time must be between 0 and 10"},
+      {"hold_time_alone", "0,-1,0.01,10,1\n", "--hold-time 0 -o out.csv in.csv",
+       "strider_detect: --hold-time needs --temporal"},
       {"two_temporal_modes", "0,-1,0.01,10,1\n",
        "--temporal --temporal-rules --temporal-model none.yml -o out.csv in.csv",
        "strider_detect: --temporal-model and --temporal-rules exclude each other"},
@@ -82,6 +86,7 @@ TEST(LegsEval, SettingOutOfRangeIsOneMessage) {
       {"--lone-score 2", "legs_eval: --lone-score must be between 0 and 1"},
       {"--static-time 0", "legs_eval: --static-time must be positive"},
       {"--reference-age -1", "legs_eval: --reference-age must be between 0 and 10"},
+      {"--hold-time -0.5", "legs_eval: --hold-time must be between 0 and 10"},
   };
   const std::string dir = scratch_dir("legs_eval_ranges");
   for (const auto& [args, expected] : cases) {
