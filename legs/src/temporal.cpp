@@ -269,9 +269,10 @@ std::vector<double> Temporal_filter::smooth(const std::vector<Point>& world,
         before = previous_scores_[j];
       }
     }
-    const double weight = i < held_.size() && held_[i] && scores[i] < before
-                              ? hold_weight_
-                              : params_.new_score_weight;
+    const double weight =
+        i < held_.size() && held_[i] && scores[i] < before && before >= params_.hold_min_score
+            ? hold_weight_
+            : params_.new_score_weight;
     smoothed[i] = weight * scores[i] + (1.0 - weight) * before;
   }
   previous_centres_ = world;

@@ -282,14 +282,24 @@ TEST(Temporal, WhatAnEarlierScanDidNotSeeThroughIsNotFreeSpace) {
 }
 
 TEST(Temporal, AStoppedLegsScoreIsHeldUpFurnituresIsNot) {
-  // The slow walker of the test above and the post, both scored 1 by the model until the
-  // leg stops and 0 from then on (both look still): the leg's smoothed score decays with
-  // the hold time, the post's at once; without the hold both decay alike. (Both start a
-  // hair below 1: the smoothed score approaches the model's.)
-  for (const double hold_time : {Temporal_params{}.hold_time, 0.0}) {
+  // The slow walker of the test above and the post, both given one score by the model until
+  // the leg stops and 0 from then on (both look still): the leg's smoothed score decays with
+  // the hold time, the post's at once; without the hold, or when the leg never scored as a
+  // leg, both decay alike. (Both start a hair below the score: the smoothed score
+  // approaches the model's.)
+  const Temporal_params defaults;
+  struct Case {
+    double hold_time;
+    double walking_score;
+    bool held;
+  };
+  const Case cases[] = {{defaults.hold_time, 1.0, true},
+                        {0.0, 1.0, false},
+                        {defaults.hold_time, defaults.hold_min_score - 0.1, false}};
+  for (const Case& c : cases) {
     Temporal_params params;
     params.follow_motion = false;
-    params.hold_time = hold_time;
+    params.hold_time = c.hold_time;
     Temporal_filter filter(params);
     const int walking = 10;
     for (int k = 0; k <= walking + 5; ++k) {
@@ -307,19 +317,20 @@ TEST(Temporal, AStoppedLegsScoreIsHeldUpFurnituresIsNot) {
         centres.push_back(centroid(c));
       }
       filter.observe(s, candidates, centres);
-      const std::vector<double> smoothed =
-          filter.smooth(std::vector<double>(candidates.size(), k <= walking ? 1.0 : 0.0));
+      const std::vector<double> smoothed = filter.smooth(
+          std::vector<double>(candidates.size(), k <= walking ? c.walking_score : 0.0));
       if (k <= walking) continue;
       const double after = kPeriod * (k - walking);
       for (std::size_t i = 0; i < centres.size(); ++i) {
         const bool leg = std::hypot(centres[i].x - 2.5, centres[i].y - leg_y) < 0.1;
         const bool post = std::hypot(centres[i].x - 2.0, centres[i].y + 0.5) < 0.1;
-        const double quick = std::pow(1.0 - params.new_score_weight, k - walking);
-        if (post || (leg && hold_time == 0)) {
-          EXPECT_NEAR(smoothed[i], quick, 1e-3) << hold_time << " " << k;
+        const double quick = c.walking_score * std::pow(1.0 - params.new_score_weight, k - walking);
+        if (post || (leg && !c.held)) {
+          EXPECT_NEAR(smoothed[i], quick, 1e-3)
+              << c.hold_time << " " << c.walking_score << " " << k;
         }
-        if (leg && hold_time > 0) {
-          EXPECT_NEAR(smoothed[i], std::exp(-after / hold_time), 1e-3) << k;
+        if (leg && c.held) {
+          EXPECT_NEAR(smoothed[i], std::exp(-after / c.hold_time), 1e-3) << k;
         }
       }
     }

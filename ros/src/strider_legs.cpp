@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
               "(false), ~temporal_model (default " +
               legs::default_temporal_model_path() +
               "; '': fixed rules), ~reference_age [0, 10] s (0.8), ~static_time > 0 s (1), "
-              "~hold_time [0, 10] s (1.25); see "
+              "~hold_time [0, 10] s (5); see "
               "ros/README.md\n"))
     return 0;
   ros::init(argc, argv, "strider_legs");

@@ -31,7 +31,7 @@ const char* const kUsage =
     "  --reference-age S  age of the earlier scan a still candidate is compared with\n"
     "                     (default 0.8, at most 10; 0: off)\n"
     "  --hold-time S      time constant of the score of a stopped leg whose track moved or\n"
-    "                     came from free space (default 1.25, at most 10; 0: no hold)\n"
+    "                     came from free space (default 5, at most 10; 0: no hold)\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
     "  --temporal-rules   in temporal mode, the single-scan forest and the background and\n"
     "                     stillness rules instead of the temporal model (a second forest\n"

@@ -40,7 +40,7 @@ const char* const kUsage =
     "  --reference-age S  age of that earlier scan, 0..10 s (default 0.8; 0: off)\n"
     "  --static-time S    seconds after which a still return is background (default 1)\n"
     "  --hold-time S      time constant of the score of a stopped leg whose track moved or\n"
-    "                     came from free space, 0..10 s (default 1.25; 0: no hold)\n"
+    "                     came from free space, 0..10 s (default 5; 0: no hold)\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
     "  --people           write only the people, as time,x,y rows strider_track reads\n"
     "  -o FILE            write to FILE instead of stdout\n"

@@ -65,12 +65,14 @@ struct Temporal_params {
   // farther (on both neighbouring beams too): the place was free space then.
   double see_through_margin = 0.1;
   // A candidate whose track has moved (hold_travel) or came from free space
-  // (hold_seen_through) is a leg that has walked: when its evidence turns still (it slows
-  // down, stops), its smoothed score decays with this time constant instead of following
-  // the new score. 0: no hold. Furniture seldom shows either, so it gets none.
-  double hold_time = 1.25;         // s
+  // (hold_seen_through) has walked: when its evidence turns still (it slows down, stops),
+  // a smoothed score of at least hold_min_score (a leg, or nearly) decays with this time
+  // constant instead of following the new score. 0: no hold. Furniture seldom shows
+  // either, and seldom scores that high, so it gets none.
+  double hold_time = 5.0;          // s
   double hold_travel = 0.4;        // m: more than a robot's matching drift moves furniture
   double hold_seen_through = 0.6;  // of its returns, at some scan of its track
+  double hold_min_score = 0.5;
   Matching_params matching;
 };
 
