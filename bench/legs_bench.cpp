@@ -67,12 +67,13 @@ void BM_leg_detector(benchmark::State& state) {
     scans.push_back(room_with_people(static_cast<int>(state.range(0)), k * kStepPerScan));
     scans.back().time = 0.1 * k;
   }
-  // temporal: 0 off, 1 the rules, 2 the temporal model.
+  // temporal: 0 off, 1 the rules, 2 the temporal model, 3 the same without the person history.
   legs::Detector_params params;
   params.use_temporal = state.range(1) != 0;
+  params.person_history = state.range(1) != 3;
   legs::Leg_detector detector(
       legs::Leg_classifier::load(LEGS_MODEL_PATH), params,
-      state.range(1) == 2
+      state.range(1) >= 2
           ? legs::Leg_classifier::load(LEGS_TEMPORAL_MODEL_PATH, legs::kTemporalInputCount)
           : legs::Leg_classifier());
   double people = 0.0;
@@ -89,7 +90,8 @@ void BM_leg_detector(benchmark::State& state) {
     benchmark::DoNotOptimize(d.people.data());
   }
   state.counters["found"] = people / static_cast<double>(state.iterations());
-  state.SetLabel(state.range(1) == 2   ? "temporal model"
+  state.SetLabel(state.range(1) == 3   ? "temporal model, no person history"
+                 : state.range(1) == 2 ? "temporal model"
                  : state.range(1) == 1 ? "temporal rules"
                                        : "single scan");
 }
@@ -115,6 +117,7 @@ BENCHMARK(BM_leg_detector)
     ->Args({10, 0})
     ->Args({10, 1})
     ->Args({10, 2})
+    ->Args({10, 3})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_leg_points_floor)
     ->ArgNames({"people"})

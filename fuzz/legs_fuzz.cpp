@@ -1,6 +1,7 @@
 // Arbitrary scans (any ranges, angles and limits, times that jump or go back) through the
 // leg detector with the shipped model, single-scan and temporal: every leg and person must
-// be finite, near the sensor, and scored in [0, 1]; people come from the legs.
+// be finite, near the sensor, and scored in [0, 1]; people come from the legs (or, followed
+// over the scans, from candidates).
 
 #include "fuzz_input.h"
 
@@ -17,19 +18,21 @@ constexpr int kMaxScans = 4;
 
 // Loading the model takes far longer than a run: one detector per mode for the process,
 // reset before every input.
-// The temporal detector scores with the temporal model, or with the rules.
-legs::Leg_detector& trained(bool temporal, bool rules) {
-  auto make = [](bool t, bool r) {
+// The temporal detector scores with the temporal model, or with the rules; with the model,
+// the legs of followed people may be reported too.
+legs::Leg_detector& trained(bool temporal, bool rules, bool followed) {
+  auto make = [](bool t, bool r, bool f = false) {
     legs::Detector_params p;
     p.use_temporal = t;
+    p.followed_legs = f;
     return legs::Leg_detector(
         legs::Leg_classifier::load(LEGS_MODEL_PATH), p,
         r ? legs::Leg_classifier()
           : legs::Leg_classifier::load(LEGS_TEMPORAL_MODEL_PATH, legs::kTemporalInputCount));
   };
   static legs::Leg_detector single = make(false, true), with_rules = make(true, true),
-                            with_model = make(true, false);
-  return !temporal ? single : rules ? with_rules : with_model;
+                            with_model = make(true, false), with_followed = make(true, false, true);
+  return !temporal ? single : rules ? with_rules : followed ? with_followed : with_model;
 }
 
 float as_range(double r) {
@@ -43,9 +46,12 @@ void check(const legs::Detector_params& p, const legs::Detections& d) {
   for (const legs::Leg& l : d.legs) {
     FUZZ_CHECK(std::hypot(l.position.x, l.position.y) <= reach, "leg at %g, %g", l.position.x,
                l.position.y);
-    // A leg of a close pair may pass the pair threshold only.
-    FUZZ_CHECK(l.score >= std::min(p.leg_threshold, p.pair_threshold) && l.score <= 1.0,
-               "leg score %g", l.score);
+    // A leg of a close pair may pass the pair threshold only; one a followed person was found
+    // at, any score.
+    const bool followed = p.use_temporal && p.person_history && p.followed_legs;
+    FUZZ_CHECK(
+        l.score >= (followed ? 0.0 : std::min(p.leg_threshold, p.pair_threshold)) && l.score <= 1.0,
+        "leg score %g", l.score);
   }
   std::size_t legs_in_people = 0;
   for (const legs::Person& q : d.people) {
@@ -55,8 +61,10 @@ void check(const legs::Detector_params& p, const legs::Detections& d) {
     FUZZ_CHECK(q.leg_count == 1 || q.leg_count == 2, "person of %d legs", q.leg_count);
     legs_in_people += static_cast<std::size_t>(q.leg_count);
   }
-  FUZZ_CHECK(legs_in_people <= d.legs.size(), "%zu legs in people, %zu legs", legs_in_people,
-             d.legs.size());
+  // A followed person may stand at candidates not reported as legs, unless they are.
+  if (!(p.use_temporal && p.person_history && !p.followed_legs))
+    FUZZ_CHECK(legs_in_people <= d.legs.size(), "%zu legs in people, %zu legs", legs_in_people,
+               d.legs.size());
 }
 
 }  // namespace
@@ -70,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (which & 4) params.pair_threshold = (in.byte() % 101) / 100.0;
   // An untrained classifier scores 0: with any threshold above 0 it finds nothing.
   legs::Leg_detector untrained(legs::Leg_classifier(), params);
-  legs::Leg_detector& detector = trained(params.use_temporal, (which & 8) != 0);
+  legs::Leg_detector& detector = trained(params.use_temporal, (which & 8) != 0, (which & 16) != 0);
   detector.reset();
   const int scans = 1 + static_cast<int>(in.below(kMaxScans));
   double time = in.number(1.0);

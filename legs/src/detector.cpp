@@ -17,7 +17,7 @@ bool is_candidate(const Cluster& cluster, const Candidate_params& params) {
 }
 
 std::vector<Leg> select_legs(const std::vector<Point>& centres, const std::vector<double>& scores,
-                             const Detector_params& params) {
+                             const Detector_params& params, std::vector<Leg>& weaker) {
   const std::size_t n = std::min(centres.size(), scores.size());
   std::vector<bool> paired(n, false);
   if (params.pair_threshold < params.leg_threshold)
@@ -28,9 +28,21 @@ std::vector<Leg> select_legs(const std::vector<Point>& centres, const std::vecto
                 params.pairing.max_leg_distance)
           paired[i] = paired[j] = true;
   std::vector<Leg> legs;
+  weaker.clear();
   for (std::size_t i = 0; i < n; ++i)
-    if (scores[i] >= params.leg_threshold || paired[i]) legs.push_back({centres[i], scores[i]});
+    (scores[i] >= params.leg_threshold || paired[i] ? legs : weaker)
+        .push_back({centres[i], scores[i]});
   return legs;
+}
+
+std::vector<Leg> select_legs(const std::vector<Point>& centres, const std::vector<double>& scores,
+                             const Detector_params& params) {
+  std::vector<Leg> weaker;
+  return select_legs(centres, scores, params, weaker);
+}
+
+bool follows_on(double previous, double time, const Temporal_params& params) {
+  return time > previous && time - previous <= params.max_scan_gap;
 }
 
 Temporal_inputs temporal_inputs(const Feature_vector& features, const Temporal_evidence& evidence) {
@@ -60,7 +72,14 @@ Leg_detector::Leg_detector(Leg_classifier classifier, Detector_params params,
     : classifier_(checked(std::move(classifier), kFeatureCount, "classifier")),
       temporal_model_(checked(std::move(temporal_model), kTemporalInputCount, "temporal model")),
       params_(params),
-      temporal_(params.temporal) {}
+      temporal_(params.temporal),
+      history_(params.history) {}
+
+void Leg_detector::reset() {
+  temporal_.reset();
+  history_.reset();
+  started_ = false;
+}
 
 Detections Leg_detector::detect(const Laser_scan& scan) {
   Detections out;
@@ -86,8 +105,16 @@ Detections Leg_detector::detect(const Laser_scan& scan) {
     for (const Feature_vector& f : features) scores.push_back(classifier_.score(f));
     if (params_.use_temporal) scores = temporal_.update(scan, candidates, centres, scores);
   }
-  out.legs = select_legs(centres, scores, params_);
+  std::vector<Leg> weaker;
+  out.legs = select_legs(centres, scores, params_, weaker);
   out.people = pair_legs(out.legs, params_.pairing);
+  if (params_.use_temporal && params_.person_history) {
+    if (started_ && !follows_on(previous_time_, scan.time, params_.temporal)) history_.reset();
+    out.people = history_.update(scan.time, temporal_.pose(), out.people, weaker, params_.pairing,
+                                 params_.followed_legs ? &out.legs : nullptr);
+  }
+  started_ = true;
+  previous_time_ = scan.time;
   return out;
 }
 

@@ -35,10 +35,12 @@ class Detector {
  public:
   Detector(const std::string& model, double threshold, bool temporal, double lone_min_score,
            double pair_threshold, const std::string& temporal_model, double reference_age,
-           double static_time, double hold_time)
+           double static_time, double hold_time, bool person_history, double confirm_evidence,
+           double evidence_offset, bool followed_legs)
       : detector_(load(model),
-                  params(threshold, temporal, lone_min_score, pair_threshold, reference_age,
-                         static_time, hold_time),
+                  with_history(params(threshold, temporal, lone_min_score, pair_threshold,
+                                      reference_age, static_time, hold_time),
+                               person_history, confirm_evidence, evidence_offset, followed_legs),
                   temporal && !temporal_model.empty()
                       ? load(temporal_model, legs::kTemporalInputCount)
                       : legs::Leg_classifier()) {}
@@ -94,6 +96,19 @@ class Detector {
     p.temporal.hold_time = hold_time;
     return p;
   }
+  static legs::Detector_params with_history(legs::Detector_params p, bool person_history,
+                                            double confirm_evidence, double evidence_offset,
+                                            bool followed_legs) {
+    if (!(confirm_evidence >= 0 && confirm_evidence <= 10))
+      throw py::value_error("confirm_evidence must be in [0, 10]");
+    if (!(evidence_offset >= 0 && evidence_offset <= 1))
+      throw py::value_error("evidence_offset must be in [0, 1]");
+    p.person_history = person_history;
+    p.history.confirm_evidence = confirm_evidence;
+    p.history.evidence_offset = evidence_offset;
+    p.followed_legs = followed_legs;
+    return p;
+  }
 
   legs::Leg_detector detector_;
 };
@@ -111,9 +126,13 @@ PYBIND11_MODULE(legs, m) {
                        "the previous scans (feed it one sensor's scans in time order): the "
                        "temporal_model scores each candidate from its shape and what the "
                        "previous scans saw there; temporal_model='' uses fixed rules instead "
-                       "(static background, still since an earlier scan).")
+                       "(static background, still since an earlier scan). In temporal mode "
+                       "person_history reports a person once its legs' scores minus "
+                       "evidence_offset add up to confirm_evidence over the scans, and follows "
+                       "a reported person through weaker candidates (reported as legs too "
+                       "with followed_legs).")
       .def(py::init<const std::string&, double, bool, double, double, const std::string&, double,
-                    double, double>(),
+                    double, double, bool, double, double, bool>(),
            py::arg("model") = STRIDER_LEGS_MODEL,
            py::arg("threshold") = legs::Detector_params{}.leg_threshold,
            py::arg("temporal") = false, py::arg("lone_min_score") = 0.0,
@@ -121,7 +140,11 @@ PYBIND11_MODULE(legs, m) {
            py::arg("temporal_model") = STRIDER_LEGS_TEMPORAL_MODEL,
            py::arg("reference_age") = legs::Temporal_params{}.reference_age,
            py::arg("static_time") = legs::Temporal_params{}.static_time,
-           py::arg("hold_time") = legs::Temporal_params{}.hold_time)
+           py::arg("hold_time") = legs::Temporal_params{}.hold_time,
+           py::arg("person_history") = legs::Detector_params{}.person_history,
+           py::arg("confirm_evidence") = legs::Person_history_params{}.confirm_evidence,
+           py::arg("evidence_offset") = legs::Person_history_params{}.evidence_offset,
+           py::arg("followed_legs") = legs::Detector_params{}.followed_legs)
       .def("detect", &Detector::detect, py::arg("ranges"), py::arg("angle_min"),
            py::arg("angle_increment"), py::arg("range_min") = 0.0,
            py::arg("range_max") = std::numeric_limits<double>::infinity(), py::arg("time") = 0.0,

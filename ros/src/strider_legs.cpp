@@ -100,14 +100,21 @@ class StriderLegsNode {
                             params.temporal.static_time);
     strider_ros::read_param(pnh, "hold_time", {0.0, legs::kMaxHoldTime, false},
                             params.temporal.hold_time);
-    XmlRpc::XmlRpcValue temporal;
-    if (pnh.getParam("temporal", temporal)) {
-      if (temporal.getType() != XmlRpc::XmlRpcValue::TypeBoolean)
-        throw std::invalid_argument("parameter " + pnh.resolveName("temporal") +
-                                    " must be true or false");
-      params.use_temporal = static_cast<bool>(temporal);
-    }
+    strider_ros::read_param(pnh, "confirm_evidence", {0.0, 10.0, false},
+                            params.history.confirm_evidence);
+    strider_ros::read_param(pnh, "evidence_offset", {0.0, 1.0, false},
+                            params.history.evidence_offset);
+    read_flag(pnh, "temporal", params.use_temporal);
+    read_flag(pnh, "person_history", params.person_history);
+    read_flag(pnh, "followed_legs", params.followed_legs);
     return params;
+  }
+  static void read_flag(ros::NodeHandle& pnh, const std::string& name, bool& value) {
+    XmlRpc::XmlRpcValue given;
+    if (!pnh.getParam(name, given)) return;
+    if (given.getType() != XmlRpc::XmlRpcValue::TypeBoolean)
+      throw std::invalid_argument("parameter " + pnh.resolveName(name) + " must be true or false");
+    value = static_cast<bool>(given);
   }
 
   void on_scan(const sensor_msgs::LaserScan::ConstPtr& msg) {
@@ -163,7 +170,9 @@ int main(int argc, char** argv) {
               "(false), ~temporal_model (default " +
               legs::default_temporal_model_path() +
               "; '': fixed rules), ~reference_age [0, 10] s (0.8), ~static_time > 0 s (1), "
-              "~hold_time [0, 10] s (5); see "
+              "~hold_time [0, 10] s (5), ~person_history true|false (true), "
+              "~confirm_evidence [0, 10] (1.3), ~evidence_offset [0, 1] (0.4), ~followed_legs "
+              "true|false (false); see "
               "ros/README.md\n"))
     return 0;
   ros::init(argc, argv, "strider_legs");

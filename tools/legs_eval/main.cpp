@@ -33,6 +33,13 @@ const char* const kUsage =
     "  --hold-time S      time constant of the score of a stopped leg whose track moved or\n"
     "                     came from free space (default 5, at most 10; 0: no hold)\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
+    "  --person-history on|off  in temporal mode, report a person once the scans' legs\n"
+    "                     give it enough evidence, and follow a reported person through\n"
+    "                     weaker candidates (default on; --nested chooses the two below)\n"
+    "  --confirm-evidence E  the evidence a person needs, 0..10 (default 1.3)\n"
+    "  --evidence-offset O   the score a leg must pass to add evidence, 0..1 (default 0.4)\n"
+    "  --followed-legs on|off  report the weaker candidates a followed person is found at\n"
+    "                     as legs too (default off)\n"
     "  --temporal-rules   in temporal mode, the single-scan forest and the background and\n"
     "                     stillness rules instead of the temporal model (a second forest\n"
     "                     trained on the shape features and the temporal evidence)\n"
@@ -72,6 +79,18 @@ Options parse(int argc, char** argv) {
       o.detector.pair_threshold = number_in(args, arg, 0, 1, true, "between 0 and 1");
     else if (arg == "--lone-score")
       o.detector.pairing.lone_min_score = number_in(args, arg, 0, 1, true, "between 0 and 1");
+    else if (arg == "--person-history") {
+      const std::string v = args.value_of(arg);
+      if (v != "on" && v != "off") throw Usage_error("--person-history must be on or off");
+      o.detector.person_history = v == "on";
+    } else if (arg == "--confirm-evidence")
+      o.detector.history.confirm_evidence = number_in(args, arg, 0, 10, true, "between 0 and 10");
+    else if (arg == "--followed-legs") {
+      const std::string v = args.value_of(arg);
+      if (v != "on" && v != "off") throw Usage_error("--followed-legs must be on or off");
+      o.detector.followed_legs = v == "on";
+    } else if (arg == "--evidence-offset")
+      o.detector.history.evidence_offset = number_in(args, arg, 0, 1, true, "between 0 and 1");
     else if (arg == "--static-time")
       o.detector.temporal.static_time = number_in(args, arg, 0, kNoLimit, false, "positive");
     else if (arg == "--reference-age")
@@ -92,10 +111,12 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-const char* temporal_title(const Options& o) {
-  return o.temporal_model ? "With the temporal stage (temporal model, score history)"
+std::string temporal_title(const Options& o) {
+  const std::string history = o.detector.person_history ? ", person history" : "";
+  return o.temporal_model ? "With the temporal stage (temporal model, score history" + history + ")"
                           : "With the temporal stage and its rules (static background, still "
-                            "since an earlier scan, score history)";
+                            "since an earlier scan, score history" +
+                                history + ")";
 }
 
 // Seconds each detect() took.
@@ -186,44 +207,69 @@ void record_fold(const Leg_dataset& data, int k, const std::vector<int>& left_ou
 }
 
 int run_nested(const Options& o, const Leg_dataset& data) {
-  const char* const titles[] = {"Single scans (temporal stage off)", temporal_title(o)};
+  const std::string titles[] = {"Single scans (temporal stage off)", temporal_title(o)};
   for (int m = 0; m < 2; ++m) {
     legs::Detector_params params = o.detector;
     params.use_temporal = m == 1;
     std::printf("%s%s, thresholds chosen within each fold's training bags\n\n", m ? "\n" : "",
-                titles[m]);
+                titles[m].c_str());
+    // With the person history its evidence is chosen too, at the chosen thresholds.
+    const bool followed = params.use_temporal && params.person_history;
     std::printf(
-        "| fold | leg threshold | pair threshold | leg recall | leg precision (arc) | person "
+        "| fold | leg threshold | pair threshold |%s leg recall | leg precision (arc) | person "
         "recall | false legs/scan | false people/scan |\n"
-        "|---|---:|---:|---:|---:|---:|---:|---:|\n");
+        "|---|---:|---:|%s---:|---:|---:|---:|---:|\n",
+        followed ? " evidence offset | confirm evidence |" : "", followed ? "---:|---:|" : "");
     Leg_scores total;
     std::vector<Recorded_scan> every_fold;
+    std::vector<std::vector<Recorded_scan>> outer_folds;
     for (int k = 0; k < kLegFolds; ++k) {
       std::vector<Recorded_scan> inner;
+      std::vector<std::vector<Recorded_scan>> inner_folds;
       for (int i = 0; i < kLegFolds; ++i)
-        if (i != k) record_fold(data, i, {k, i}, o, params, inner);
+        if (i != k) {
+          inner_folds.emplace_back();
+          record_fold(data, i, {k, i}, o, params, inner_folds.back());
+          inner.insert(inner.end(), inner_folds.back().begin(), inner_folds.back().end());
+        }
       const Thresholds chosen = choose_thresholds(inner, params);
       std::vector<Recorded_scan> outer;
       record_fold(data, k, {k}, o, params, outer);
       legs::Detector_params at = params;
       at.leg_threshold = chosen.leg;
       at.pair_threshold = chosen.pair;
+      char evidence[64] = "";
+      if (followed) {
+        const Evidence_choice e = choose_evidence(inner_folds, at);
+        at.history.evidence_offset = e.offset;
+        at.history.confirm_evidence = e.confirm;
+        std::snprintf(evidence, sizeof evidence, " %.2f | %.1f |", e.offset, e.confirm);
+      }
       const Leg_scores s = score_recorded(outer, at);
       add(total, s);
-      std::printf("| %d | %.2f | %.2f | %.3f | %.3f | %.3f | %.3f | %.3f |\n", k + 1, chosen.leg,
-                  chosen.pair, s.recall(), s.precision(), s.person_recall(),
+      std::printf("| %d | %.2f | %.2f |%s %.3f | %.3f | %.3f | %.3f | %.3f |\n", k + 1, chosen.leg,
+                  chosen.pair, evidence, s.recall(), s.precision(), s.person_recall(),
                   s.false_legs_per_scan(), s.false_people_per_scan());
       std::fflush(stdout);
       every_fold.insert(every_fold.end(), outer.begin(), outer.end());
+      outer_folds.push_back(std::move(outer));
     }
-    std::printf("| all | | | %.3f | %.3f | %.3f | %.3f | %.3f |\n", total.recall(),
-                total.precision(), total.person_recall(), total.false_legs_per_scan(),
-                total.false_people_per_scan());
+    std::printf("| all | | |%s %.3f | %.3f | %.3f | %.3f | %.3f |\n", followed ? " | |" : "",
+                total.recall(), total.precision(), total.person_recall(),
+                total.false_legs_per_scan(), total.false_people_per_scan());
     // For the shipped defaults: the same choice on every fold's held-out scans. Its figures
     // would be measured on the scans it was chosen on, so only the thresholds are shown.
     const Thresholds all = choose_thresholds(every_fold, params);
     std::printf("\nchosen on all four folds' held-out scans: leg threshold %.2f, pair %.2f\n",
                 all.leg, all.pair);
+    if (followed) {
+      legs::Detector_params at = params;
+      at.leg_threshold = all.leg;
+      at.pair_threshold = all.pair;
+      const Evidence_choice e = choose_evidence(outer_folds, at);
+      std::printf("and at those, evidence offset %.2f, confirm evidence %.1f\n", e.offset,
+                  e.confirm);
+    }
   }
   return 0;
 }
@@ -268,9 +314,10 @@ int run(const Options& o) {
     std::fprintf(stderr, "legs_eval: fold %d trained on %zu clusters, %ld legs\n", k + 1,
                  samples.size(), static_cast<long>(std::count(labels.begin(), labels.end(), 1)));
   }
-  const char* const titles[] = {"Single scans (temporal stage off)", temporal_title(o)};
+  const std::string titles[] = {"Single scans (temporal stage off)", temporal_title(o)};
   for (int m = 0; m < 2; ++m) {
-    std::printf("%s%s, leg threshold %.2f\n\n", m ? "\n" : "", titles[m], o.detector.leg_threshold);
+    std::printf("%s%s, leg threshold %.2f\n\n", m ? "\n" : "", titles[m].c_str(),
+                o.detector.leg_threshold);
     std::printf(
         "| fold | held out | leg recall | leg precision (arc) | person recall | false legs/scan | "
         "false people/scan | ms/scan (median) |\n|---|---|---:|---:|---:|---:|---:|---:|\n");

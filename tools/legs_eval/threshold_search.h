@@ -15,13 +15,15 @@ struct Recorded_scan {
   std::size_t index = 0;  // of the scan in its recording
   std::vector<legs::Point> centres;
   std::vector<double> scores;  // final: after the temporal stage when it is on
+  double time = 0.0;
+  legs::Pose2 sensor;  // in temporal mode, the sensor's pose (Leg_detector::sensor_pose)
 };
 
 // Runs the detector (its thresholds are ignored) over the recording from a reset.
 void record_candidates(legs::Leg_detector& detector, const Leg_recording& recording,
                        std::vector<Recorded_scan>& out);
 
-// The scores of the recorded scans with the thresholds and pairing of params.
+// The scores of the recorded scans with the thresholds, pairing and person history of params.
 Leg_scores score_recorded(const std::vector<Recorded_scan>& scans,
                           const legs::Detector_params& params);
 
@@ -40,3 +42,19 @@ struct Thresholds {
 // steps of 0.05.
 Thresholds choose_thresholds(const std::vector<Recorded_scan>& scans,
                              const legs::Detector_params& params);
+
+// With the person history: its evidence offset and confirming evidence, chosen for the most
+// person recall with at most this many false people per empty scan in each of the folds
+// (the fewest false people in the worst fold when nothing reaches it). Pooled, a loose
+// setting that one fold's few empty scans pay for would pass.
+constexpr double kChosenMaxFalsePeople = 0.05;
+
+struct Evidence_choice {
+  double offset = 0.4;
+  double confirm = 1.3;
+};
+
+// Tries offsets 0.30 to 0.50 in steps of 0.05 and confirming evidence 0.5 to 2.5 in steps of
+// 0.1, at the thresholds of params, on the recorded scans of each fold.
+Evidence_choice choose_evidence(const std::vector<std::vector<Recorded_scan>>& folds,
+                                const legs::Detector_params& params);

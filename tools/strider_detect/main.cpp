@@ -42,6 +42,13 @@ const char* const kUsage =
     "  --hold-time S      time constant of the score of a stopped leg whose track moved or\n"
     "                     came from free space, 0..10 s (default 5; 0: no hold)\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
+    "  --person-history on|off  with --temporal, report a person once the scans' legs\n"
+    "                     give it enough evidence, and follow a reported person through\n"
+    "                     weaker candidates (default on)\n"
+    "  --confirm-evidence E  the evidence a person needs, 0..10 (default 1.3)\n"
+    "  --evidence-offset O   the score a leg must pass to add evidence, 0..1 (default 0.4)\n"
+    "  --followed-legs on|off  report the weaker candidates a followed person is found at\n"
+    "                     as legs too (default off)\n"
     "  --people           write only the people, as time,x,y rows strider_track reads\n"
     "  -o FILE            write to FILE instead of stdout\n"
     "  --plot DIR         draw every scan with its detections as DIR/scan_NNNNN.svg\n"
@@ -68,6 +75,7 @@ Options parse(int argc, char** argv) {
   Options o;
   bool temporal_model_given = false, reference_age_given = false, static_time_given = false,
        hold_time_given = false;
+  std::string history_option;  // the first person-history option given
   Arguments args(argc, argv, 1);
   while (!args.done()) {
     const std::string arg = args.take();
@@ -87,6 +95,26 @@ Options parse(int argc, char** argv) {
       o.detector.pairing.lone_min_score = args.number_of(arg);
       if (!(o.detector.pairing.lone_min_score >= 0 && o.detector.pairing.lone_min_score <= 1))
         throw Usage_error("--lone-score must be between 0 and 1");
+    } else if (arg == "--person-history") {
+      const std::string v = args.value_of(arg);
+      if (v != "on" && v != "off") throw Usage_error("--person-history must be on or off");
+      o.detector.person_history = v == "on";
+      if (history_option.empty()) history_option = arg;
+    } else if (arg == "--confirm-evidence") {
+      o.detector.history.confirm_evidence = args.number_of(arg);
+      if (!(o.detector.history.confirm_evidence >= 0 && o.detector.history.confirm_evidence <= 10))
+        throw Usage_error("--confirm-evidence must be between 0 and 10");
+      if (history_option.empty()) history_option = arg;
+    } else if (arg == "--evidence-offset") {
+      o.detector.history.evidence_offset = args.number_of(arg);
+      if (!(o.detector.history.evidence_offset >= 0 && o.detector.history.evidence_offset <= 1))
+        throw Usage_error("--evidence-offset must be between 0 and 1");
+      if (history_option.empty()) history_option = arg;
+    } else if (arg == "--followed-legs") {
+      const std::string v = args.value_of(arg);
+      if (v != "on" && v != "off") throw Usage_error("--followed-legs must be on or off");
+      o.detector.followed_legs = v == "on";
+      if (history_option.empty()) history_option = arg;
     } else if (arg == "--reference-age") {
       o.detector.temporal.reference_age = args.number_of(arg);
       if (!(o.detector.temporal.reference_age >= 0 &&
@@ -134,13 +162,14 @@ Options parse(int argc, char** argv) {
   if (o.input.empty()) throw Usage_error("no scans given");
   // Either would otherwise be ignored without a word, and the run not be the one asked for.
   if ((temporal_model_given || o.temporal_rules || reference_age_given || static_time_given ||
-       hold_time_given) &&
+       hold_time_given || !history_option.empty()) &&
       !o.detector.use_temporal)
     throw Usage_error(std::string(o.temporal_rules       ? "--temporal-rules"
                                   : temporal_model_given ? "--temporal-model"
                                   : reference_age_given  ? "--reference-age"
                                   : static_time_given    ? "--static-time"
-                                                         : "--hold-time") +
+                                  : hold_time_given      ? "--hold-time"
+                                                         : history_option.c_str()) +
                       " needs --temporal");
   if (temporal_model_given && o.temporal_rules)
     throw Usage_error("--temporal-model and --temporal-rules exclude each other");

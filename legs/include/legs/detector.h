@@ -3,6 +3,7 @@
 
 #include <legs/classifier.h>
 #include <legs/people.h>
+#include <legs/person_history.h>
 #include <legs/segmentation.h>
 #include <legs/temporal.h>
 
@@ -38,6 +39,16 @@ struct Detector_params {
   // in time order.
   bool use_temporal = false;
   Temporal_params temporal;
+  // In temporal mode: people are followed over the scans and reported once their legs'
+  // scores over several scans are enough, and a reported person is looked for among the
+  // weaker candidates when no leg is reported there (person_history.h).
+  bool person_history = true;
+  Person_history_params history;
+  // With the person history: the weaker candidates a followed person is found at are
+  // reported as legs too (a planted or half-hidden leg of someone seen clearly just before).
+  // Off by default: it finds far more legs but adds false legs where a leg-like return is
+  // followed for a while (legs/README.md).
+  bool followed_legs = false;
 };
 
 struct Detections {
@@ -53,6 +64,13 @@ bool is_candidate(const Cluster& cluster, const Candidate_params& params);
 // pairs within a person's reach from pair_threshold on.
 std::vector<Leg> select_legs(const std::vector<Point>& centres, const std::vector<double>& scores,
                              const Detector_params& params);
+// The same, with the candidates left out as `weaker`.
+std::vector<Leg> select_legs(const std::vector<Point>& centres, const std::vector<double>& scores,
+                             const Detector_params& params, std::vector<Leg>& weaker);
+
+// Whether the temporal stage follows on from a scan at time `previous` to one at `time`, or
+// starts afresh (a long gap, a step back): the sensor's pose then starts afresh too.
+bool follows_on(double previous, double time, const Temporal_params& params);
 
 class Leg_detector {
  public:
@@ -66,16 +84,22 @@ class Leg_detector {
 
   Detections detect(const Laser_scan& scan);
   // Forgets the previous scans (a new recording, a moved sensor).
-  void reset() { temporal_.reset(); }
+  void reset();
 
   const Detector_params& params() const { return params_; }
   const Leg_classifier& classifier() const { return classifier_; }
+  // In temporal mode, the sensor's pose at the last scan in the frame of the first since
+  // the temporal stage last started afresh.
+  const Pose2& sensor_pose() const { return temporal_.pose(); }
 
  private:
   Leg_classifier classifier_;
   Leg_classifier temporal_model_;  // untrained: the rules of temporal.h
   Detector_params params_;
   Temporal_filter temporal_;
+  Person_history history_;
+  double previous_time_ = 0.0;
+  bool started_ = false;
 };
 
 }  // namespace legs

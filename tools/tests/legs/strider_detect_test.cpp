@@ -61,6 +61,12 @@ TEST(StriderDetect, BadInputIsOneMessageAndNoOutput) {
        "strider_detect: --hold-time must be between 0 and 10"},
       {"hold_time_alone", "0,-1,0.01,10,1\n", "--hold-time 0 -o out.csv in.csv",
        "strider_detect: --hold-time needs --temporal"},
+      {"bad_person_history", "0,-1,0.01,10,1\n", "--temporal --person-history yes in.csv",
+       "strider_detect: --person-history must be on or off"},
+      {"bad_confirm_evidence", "0,-1,0.01,10,1\n", "--temporal --confirm-evidence -1 in.csv",
+       "strider_detect: --confirm-evidence must be between 0 and 10"},
+      {"evidence_offset_alone", "0,-1,0.01,10,1\n", "--evidence-offset 0.5 -o out.csv in.csv",
+       "strider_detect: --evidence-offset needs --temporal"},
       {"two_temporal_modes", "0,-1,0.01,10,1\n",
        "--temporal --temporal-rules --temporal-model none.yml -o out.csv in.csv",
        "strider_detect: --temporal-model and --temporal-rules exclude each other"},
@@ -87,6 +93,7 @@ TEST(LegsEval, SettingOutOfRangeIsOneMessage) {
       {"--static-time 0", "legs_eval: --static-time must be positive"},
       {"--reference-age -1", "legs_eval: --reference-age must be between 0 and 10"},
       {"--hold-time -0.5", "legs_eval: --hold-time must be between 0 and 10"},
+      {"--confirm-evidence 11", "legs_eval: --confirm-evidence must be between 0 and 10"},
   };
   const std::string dir = scratch_dir("legs_eval_ranges");
   for (const auto& [args, expected] : cases) {
