@@ -62,7 +62,7 @@ TEST(PersonHistory, WalkingPairIsReportedFromItsSecondScan) {
     const Point right = to_sensor.apply({body.x - swing, body.y - 0.1});
     const Point expected = to_sensor.apply(body);
     const std::vector<Person> reported =
-        history.update(i * kScan, sensor, people_of({{left, 0.75}, {right, 0.75}}), {}, {});
+        history.update(i * kScan, sensor, people_of({{left, 0.85}, {right, 0.85}}), {}, {});
     if (i == 0) {
       EXPECT_TRUE(reported.empty());
       continue;

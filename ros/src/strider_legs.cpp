@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
               legs::default_temporal_model_path() +
               "; '': fixed rules), ~reference_age [0, 10] s (0.8), ~static_time > 0 s (1), "
               "~hold_time [0, 10] s (5), ~person_history true|false (true), "
-              "~confirm_evidence [0, 10] (1.3), ~evidence_offset [0, 1] (0.4), ~followed_legs "
+              "~confirm_evidence [0, 10] (1.6), ~evidence_offset [0, 1] (0.4), ~followed_legs "
               "true|false (false); see "
               "ros/README.md\n"))
     return 0;

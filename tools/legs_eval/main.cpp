@@ -36,7 +36,7 @@ const char* const kUsage =
     "  --person-history on|off  in temporal mode, report a person once the scans' legs\n"
     "                     give it enough evidence, and follow a reported person through\n"
     "                     weaker candidates (default on; --nested chooses the two below)\n"
-    "  --confirm-evidence E  the evidence a person needs, 0..10 (default 1.3)\n"
+    "  --confirm-evidence E  the evidence a person needs, 0..10 (default 1.6)\n"
     "  --evidence-offset O   the score a leg must pass to add evidence, 0..1 (default 0.4)\n"
     "  --followed-legs on|off  report the weaker candidates a followed person is found at\n"
     "                     as legs too (default off)\n"

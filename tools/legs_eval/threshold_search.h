@@ -51,7 +51,7 @@ constexpr double kChosenMaxFalsePeople = 0.05;
 
 struct Evidence_choice {
   double offset = 0.4;
-  double confirm = 1.3;
+  double confirm = 1.6;
 };
 
 // Tries offsets 0.30 to 0.50 in steps of 0.05 and confirming evidence 0.5 to 2.5 in steps of

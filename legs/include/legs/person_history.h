@@ -24,10 +24,10 @@ namespace legs {
 struct Person_history_params {
   // A scan that sees a hypothesis adds, for each of its legs, the leg's score minus
   // evidence_offset: weak legs count against it. It is reported from confirm_evidence on:
-  // at the defaults a pair of legs scoring 0.75 from its second scan, a lone leg scoring
-  // 0.85 from its third, legs scoring 0.4 never.
+  // at the defaults a pair of legs scoring 0.85 from its second scan, a lone leg scoring
+  // 0.95 from its third, legs scoring 0.4 never.
   double evidence_offset = 0.4;
-  double confirm_evidence = 1.3;
+  double confirm_evidence = 1.6;
   double gate = 0.5;  // m: farthest a scan's person from a hypothesis' predicted place
   // A reported person a scan does not see is looked for among the candidates from this score
   // on (those not reported as legs), a pair of them or one, within recovery_distance of where
@@ -36,7 +36,7 @@ struct Person_history_params {
   double recovery_distance = 0.35;  // m
   // s: a hypothesis no scan has seen (from the thresholds) for longer is dropped; until then
   // it is searched for as above. Long enough for a slow walker's planted legs.
-  double max_unseen = 3.0;
+  double max_unseen = 2.0;
   double max_speed = 2.0;  // m/s: its velocity, which predicts its place, is clipped there
 };
 
