@@ -5,9 +5,9 @@
 // two, over many scans. Each of a scan's people supports the hypothesis nearest its
 // predicted place, or starts one. A hypothesis gathers evidence from its legs' scores and is
 // reported once it has enough: a pair of strong legs from its second scan, a lone leg a
-// scan or two later, a weak one never. Once reported, a scan that finds no person near it is searched
-// for weaker candidates there (a leg below the thresholds, often the planted one), so a
-// person seen once does not drop out between the scans that see them clearly.
+// scan or two later, a weak one never. Once reported, a scan that finds no person near it
+// is searched for weaker candidates there (a leg below the thresholds, often the planted
+// one), so a person seen once does not drop out between the scans that see them clearly.
 // The hypotheses live in a fixed frame: give each scan the sensor's pose in it (the
 // temporal stage follows the sensor, temporal.h).
 
