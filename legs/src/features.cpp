@@ -12,6 +12,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Below this determinant, relative to the squared scatter, the points are collinear and
 // the circle fit has no solution.
 constexpr double kSingularFit = 1e-12;
+// A wall seen almost along its length is this much wider than it looks, or more.
+constexpr double kMaxObliqueness = 20.0;
 
 double clip(double v, double limit) { return std::max(-limit, std::min(limit, v)); }
 
@@ -80,6 +82,15 @@ double angle_at(const Point& a, const Point& b, const Point& c) {
   return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy);
 }
 
+// The points thinned along the cluster to at least kOutlineStep apart, the ends kept.
+std::vector<Point> outline(const std::vector<Point>& pts) {
+  std::vector<Point> kept;
+  for (std::size_t i = 0; i < pts.size(); ++i)
+    if (kept.empty() || i + 1 == pts.size() || distance(pts[i], kept.back()) >= kOutlineStep)
+      kept.push_back(pts[i]);
+  return kept;
+}
+
 }  // namespace
 
 Point centroid(const Cluster& cluster) {
@@ -146,30 +157,33 @@ Feature_vector compute_features(const Cluster& cluster) {
   const double depth = circle.valid ? std::hypot(circle.cx, circle.cy) - centroid_range : kMaxJump;
   f[kCircleDepth] = to_feature(clip(depth, kMaxJump));
 
+  const std::vector<Point> path = n > 2 ? outline(pts) : pts;
+  const std::size_t m = path.size();
+  const double md = static_cast<double>(m);
   double length = 0, length_sq = 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    const double step = distance(pts[i - 1], pts[i]);
+  for (std::size_t i = 1; i < m; ++i) {
+    const double step = distance(path[i - 1], path[i]);
     length += step;
     length_sq += step * step;
   }
   f[kBoundaryLength] = to_feature(length);
-  if (n > 1) {
-    const double steps = nd - 1, mean = length / steps;
+  if (m > 1) {
+    const double steps = md - 1, mean = length / steps;
     f[kBoundaryRegularity] = to_feature(std::sqrt(std::max(0.0, length_sq / steps - mean * mean)));
   }
 
-  if (n > 2) {
+  if (m > 2) {
     double curvature = 0, angle_sum = 0, angle_sq = 0;
-    for (std::size_t i = 1; i + 1 < n; ++i) {
+    for (std::size_t i = 1; i + 1 < m; ++i) {
       // Menger curvature 2 sin(angle at the middle) / (opposite side).
-      const double chord = distance(pts[i - 1], pts[i + 1]);
-      const double turn = angle_at(pts[i - 1], pts[i], pts[i + 1]);
+      const double chord = distance(path[i - 1], path[i + 1]);
+      const double turn = angle_at(path[i - 1], path[i], path[i + 1]);
       if (chord > 0) curvature += 2.0 * std::sin(turn) / chord;
-      const double inscribed = angle_at(pts.front(), pts[i], pts.back());
+      const double inscribed = angle_at(path.front(), path[i], path.back());
       angle_sum += inscribed;
       angle_sq += inscribed * inscribed;
     }
-    const double inner = nd - 2;
+    const double inner = md - 2;
     f[kMeanCurvature] = to_feature(curvature / inner);
     const double mean_angle = angle_sum / inner;
     f[kMeanInscribedAngle] = to_feature(mean_angle);
@@ -181,9 +195,11 @@ Feature_vector compute_features(const Cluster& cluster) {
 
   f[kJumpBefore] = to_feature(clip(cluster.range_before - cluster.ranges.front(), kMaxJump));
   f[kJumpAfter] = to_feature(clip(cluster.range_after - cluster.ranges.back(), kMaxJump));
-  f[kRange] = to_feature(centroid_range);
   f[kMissingBeams] = to_feature(static_cast<double>(cluster.last_beam - cluster.first_beam + 1) -
                                 static_cast<double>(n));
+  const double subtended = centroid_range * angle_at(pts.front(), Point{}, pts.back());
+  f[kSubtendedWidth] = to_feature(subtended);
+  f[kObliqueness] = subtended > 0 ? to_feature(clip(f[kWidth] / subtended, kMaxObliqueness)) : 0.0f;
   return f;
 }
 
@@ -202,11 +218,12 @@ const char* feature_name(int feature) {
                                                     "inscribed_angle_spread",
                                                     "jump_before",
                                                     "jump_after",
-                                                    "range",
                                                     "circle_depth",
                                                     "aspect",
                                                     "major_extent",
-                                                    "missing_beams"};
+                                                    "missing_beams",
+                                                    "subtended_width",
+                                                    "obliqueness"};
   return feature >= 0 && feature < kFeatureCount ? kNames[feature] : "";
 }
 

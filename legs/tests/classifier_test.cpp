@@ -1,7 +1,10 @@
 #include <legs/classifier.h>
 
+#include "scan_builder.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -15,17 +18,21 @@ void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// Every feature varies (the forest picks a few at random per split); only width tells.
+Feature_vector toy_row(int i, float width) {
+  Feature_vector f{};
+  for (int k = 0; k < kFeatureCount; ++k) f[k] = static_cast<float>((i * (k + 3)) % 17);
+  f[kWidth] = width;
+  return f;
+}
+
 // Legs are narrow (width 0.1), everything else wide (width 1).
 Leg_classifier toy_classifier() {
   std::vector<Feature_vector> samples;
   std::vector<int> labels;
   for (int i = 0; i < 200; ++i) {
-    Feature_vector f{};
-    // Every feature varies (the forest picks a few at random per split); only width tells.
-    for (int k = 0; k < kFeatureCount; ++k) f[k] = static_cast<float>((i * (k + 3)) % 17);
     const bool leg = i % 4 == 0;
-    f[kWidth] = (leg ? 0.1f : 1.0f) + 0.001f * static_cast<float>(i % 7);
-    samples.push_back(f);
+    samples.push_back(toy_row(i, (leg ? 0.1f : 1.0f) + 0.001f * static_cast<float>(i % 7)));
     labels.push_back(leg ? 1 : 0);
   }
   Training_params params;
@@ -33,12 +40,8 @@ Leg_classifier toy_classifier() {
   return Leg_classifier::train(samples, labels, params);
 }
 
-Feature_vector of_width(float width) {
-  Feature_vector f{};
-  f[kWidth] = width;
-  f[kPointCount] = 8;
-  return f;
-}
+// A row like the training rows, of the given width.
+Feature_vector of_width(float width) { return toy_row(5, width); }
 
 TEST(Classifier, TrainsSavesAndLoadsTheSameModel) {
   const Leg_classifier trained = toy_classifier();
@@ -73,7 +76,8 @@ TEST(Classifier, BadModelFilesAreNamedAndExplained) {
   std::ifstream in(good);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   std::string other_count = text;
-  other_count.replace(other_count.find("features: 19"), 12, "features: 7");
+  const std::string count = "features: " + std::to_string(kFeatureCount);
+  other_count.replace(other_count.find(count), count.size(), "features: 7");
 
   struct Case {
     const char* name;
@@ -107,40 +111,22 @@ TEST(Classifier, BadModelFilesAreNamedAndExplained) {
 
 TEST(Classifier, TheShippedModelLoadsAndSeparatesALegFromAWall) {
   const Leg_classifier model = Leg_classifier::load(LEGS_MODEL_PATH);
-  // A leg-sized arc at 2 m and a 1 m straight wall piece, as the features see them.
-  Feature_vector leg{};
-  leg[kPointCount] = 10;
-  leg[kWidth] = 0.11f;
-  leg[kSpread] = 0.035f;
-  leg[kMedianDeviation] = 0.03f;
-  leg[kLineResidual] = 0.01f;
-  leg[kCircleResidual] = 0.003f;
-  leg[kCircleRadius] = 0.06f;
-  leg[kBoundaryLength] = 0.13f;
-  leg[kBoundaryRegularity] = 0.004f;
-  leg[kMeanCurvature] = 15.0f;
-  leg[kMeanInscribedAngle] = 2.1f;
-  leg[kInscribedAngleSpread] = 0.1f;
-  leg[kJumpBefore] = 2.0f;
-  leg[kJumpAfter] = 2.0f;
-  leg[kRange] = 2.0f;
-  leg[kCircleDepth] = 0.04f;
-  leg[kAspect] = 0.3f;
-  leg[kMajorExtent] = 0.035f;
-  Feature_vector wall{};
-  wall[kPointCount] = 80;
-  wall[kWidth] = 1.0f;
-  wall[kSpread] = 0.29f;
-  wall[kMedianDeviation] = 0.25f;
-  wall[kCircleRadius] = static_cast<float>(kMaxRadius);
-  wall[kBoundaryLength] = 1.0f;
-  wall[kMeanInscribedAngle] = 3.14f;
-  wall[kJumpBefore] = 0.0f;
-  wall[kRange] = 2.0f;
-  wall[kCircleDepth] = static_cast<float>(kMaxJump);
-  wall[kMajorExtent] = 0.29f;
-  EXPECT_GT(model.score(leg), 0.5);
-  EXPECT_LT(model.score(wall), 0.1);
+  // A leg (radius 0.06 m) 2 m ahead with nothing behind it, and a 1 m straight wall piece
+  // at 2 m, each with the +-5 mm of range noise of a real scanner, as the features see them.
+  const auto only_features = [](Laser_scan s) {
+    for (std::size_t i = 0; i < s.ranges.size(); ++i)
+      if (std::isfinite(s.ranges[i])) s.ranges[i] += i % 3 == 0 ? 0.005f : -0.0025f;
+    const std::vector<Cluster> clusters = segment(s);
+    EXPECT_EQ(clusters.size(), 1u);
+    return clusters.empty() ? Feature_vector{} : compute_features(clusters.front());
+  };
+  constexpr double kIncrement = 0.00614;
+  Laser_scan leg = test::empty_scan(200, -0.6, kIncrement);
+  test::add_circle(leg, 2.0, 0.0, 0.06);
+  Laser_scan wall = test::empty_scan(82, -0.25, kIncrement);
+  test::add_wall(wall, 2.0);
+  EXPECT_GT(model.score(only_features(leg)), 0.5);
+  EXPECT_LT(model.score(only_features(wall)), 0.1);
 }
 
 TEST(Classifier, RowsOfAnyLengthTrainSaveAndLoadForThatLength) {
@@ -153,7 +139,7 @@ TEST(Classifier, RowsOfAnyLengthTrainSaveAndLoadForThatLength) {
     labels.push_back(leg ? 1 : 0);
   }
   Training_params params;
-  params.trees = 20;
+  params.trees = 30;
   const Leg_classifier trained = Leg_classifier::train(rows, labels, params);
   const float leg[] = {3, 2, 0}, other[] = {3, 2, 1};
   EXPECT_GT(trained.score(leg, 3), 0.6);

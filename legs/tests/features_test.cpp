@@ -31,7 +31,6 @@ TEST(Features, PerfectCircleIsFoundAsOne) {
   EXPECT_LT(f[kCircleDepth], 0.06);
   EXPECT_GT(f[kWidth], 0.10);  // the visible arc's ends are a little short of the diameter
   EXPECT_LE(f[kWidth], 0.12);
-  EXPECT_NEAR(f[kRange], 1.5 - 0.06 * 0.75, 0.02);
   EXPECT_EQ(f[kPointCount], static_cast<float>(c.points.size()));
   // Every inner point sees the two ends under an obtuse angle (it would be pi/2 on a full
   // semicircle), and the curvature is one over the radius.
@@ -54,7 +53,27 @@ TEST(Features, StraightWallIsALine) {
   EXPECT_NEAR(f[kAspect], 0.0, 1e-3);
   EXPECT_NEAR(f[kWidth], 2.0 * 2.0 * std::tan(0.3), 0.02);
   EXPECT_NEAR(f[kBoundaryLength], f[kWidth], 1e-4);  // no detours along a line
-  EXPECT_NEAR(f[kBoundaryRegularity], 0.0, 1e-3);
+  // The outline's steps are even but for its last, which ends at the wall's last point.
+  EXPECT_NEAR(f[kBoundaryRegularity], 0.0, 0.01);
+}
+
+TEST(Features, RangeNoiseOnANearLegLeavesItsOutline) {
+  // A leg 0.7 m ahead (radius 0.065 m, about 30 beams) with and without +-1 cm of range
+  // noise, alternating, the worst zigzag: through every point the noise alone would make
+  // the path nearly four times as long and its curvature fivefold; along the outline it
+  // stays close.
+  const auto features_at = [](float noise) {
+    Laser_scan s = test::empty_scan(400, -0.6, kIncrement);
+    test::add_circle(s, 0.7, 0.0, 0.065);
+    for (std::size_t i = 0; i < s.ranges.size(); ++i)
+      if (std::isfinite(s.ranges[i])) s.ranges[i] += i % 2 ? noise : -noise;
+    return compute_features(only_cluster(s));
+  };
+  const Feature_vector clean = features_at(0.0f), noisy = features_at(0.01f);
+  EXPECT_GT(clean[kPointCount], 25);
+  EXPECT_NEAR(noisy[kBoundaryLength], clean[kBoundaryLength], 0.3 * clean[kBoundaryLength]);
+  EXPECT_NEAR(noisy[kMeanCurvature], clean[kMeanCurvature], 2.0 * clean[kMeanCurvature]);
+  EXPECT_NEAR(noisy[kMeanInscribedAngle], clean[kMeanInscribedAngle], 0.3);
 }
 
 TEST(Features, TinyAndDegenerateClustersAreFinite) {

@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
           "  detections and legs (PoseArray) and detection_markers (MarkerArray); needs a ROS\n"
           "  master (ROS_MASTER_URI). Private parameters: ~model (default " +
               legs::default_model_path() +
-              "),\n  ~threshold [0, 1] (0.55), ~pair_threshold [0, 1] (0.25), ~temporal true|false "
+              "),\n  ~threshold [0, 1] (0.45), ~pair_threshold [0, 1] (0.2), ~temporal true|false "
               "(false), ~temporal_model (default " +
               legs::default_temporal_model_path() +
               "; '': fixed rules), ~reference_age [0, 10] s (0.8), ~static_time > 0 s (1), "

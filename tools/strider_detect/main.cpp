@@ -29,7 +29,7 @@ const char* const kUsage =
     "  detections gives one row scan,time,,,,)\n"
     "  --topic NAME       the bag's LaserScan topic (default: its only one)\n"
     "  --model FILE       the leg classifier (default: the trained model, named below)\n"
-    "  --threshold T      minimum leg score, 0..1 (default 0.55)\n"
+    "  --threshold T      minimum leg score, 0..1 (default 0.45)\n"
     "  --pair-threshold T minimum score of two legs within a person's reach, 0..1\n"
     "                     (default 0.25)\n"
     "  --temporal         use the previous scans: the temporal model scores each candidate\n"

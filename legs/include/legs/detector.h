@@ -28,11 +28,11 @@ struct Detector_params {
   Candidate_params candidates;
   // The two thresholds were chosen with the temporal stage on, on bags apart from those
   // they were scored on (legs/README.md): the most recall with few false legs.
-  double leg_threshold = 0.55;  // minimum score of a reported leg
+  double leg_threshold = 0.45;  // minimum score of a reported leg
   // Minimum score of two candidates close enough to be one person's legs (within
   // pairing.max_leg_distance): both are reported. People have two legs, leg-like
   // furniture seldom comes in such pairs. At or above leg_threshold it changes nothing.
-  double pair_threshold = 0.25;
+  double pair_threshold = 0.20;
   Pairing_params pairing;
   // Off: every scan is judged alone. On: the detector keeps the static background and
   // the score history of the previous scans (see temporal.h); feed it one sensor's scans
