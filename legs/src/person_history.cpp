@@ -119,6 +119,7 @@ std::vector<Person> Person_history::update(double time, const Pose2& sensor,
   }
 
   std::vector<Person> reported;
+  std::vector<std::size_t> lone;  // reported people seen by one leg
   for (std::size_t j = 0; j < people.size(); ++j) {
     const double evidence = people[j].leg_count * (people[j].score - params_.evidence_offset);
     std::size_t i = hypothesis_of[j];
@@ -134,7 +135,10 @@ std::vector<Person> Person_history::update(double time, const Pose2& sensor,
     h.evidence += evidence;
     h.last_seen = time;
     h.confirmed = h.confirmed || h.evidence >= params_.confirm_evidence;
-    if (h.confirmed) reported.push_back(people[j]);
+    if (h.confirmed) {
+      reported.push_back(people[j]);
+      if (people[j].leg_count == 1) lone.push_back(j);
+    }
   }
 
   std::vector<bool> taken(weaker.size(), false);
@@ -149,6 +153,17 @@ std::vector<Person> Person_history::update(double time, const Pose2& sensor,
       h.position = h.predicted;
     }
   }
+  // After the search for the unseen, which needs whole people more than a second leg does.
+  if (found)
+    for (std::size_t j : lone) {
+      std::size_t best = weaker.size();
+      for (std::size_t i = 0; i < weaker.size(); ++i)
+        if (!taken[i] && weaker[i].score >= params_.second_leg_score &&
+            distance(weaker[i].position, people[j].position) <= pairing.max_leg_distance &&
+            (best == weaker.size() || weaker[i].score > weaker[best].score))
+          best = i;
+      if (best < weaker.size()) taken[best] = true;
+    }
   if (found)
     for (std::size_t i = 0; i < weaker.size(); ++i)
       if (taken[i]) found->push_back(weaker[i]);

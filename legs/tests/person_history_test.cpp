@@ -104,6 +104,50 @@ TEST(PersonHistory, ReportedPersonIsFollowedThroughWeakCandidatesForALimitedTime
   EXPECT_TRUE(history.update(kScan, {}, {}, weaker, {}).empty());
 }
 
+// A reported person seen by one leg has its other leg among the weaker candidates: the best
+// one within a stride of that leg, from second_leg_score on, not one a stride away or weaker,
+// and nothing for a person not yet reported.
+TEST(PersonHistory, ReportedPersonSeenByOneLegFindsItsSecondLeg) {
+  const std::vector<Leg> pair = {{{2, 0}, 0.9}, {{2, 0.2}, 0.9}};
+  const std::vector<Leg> lone = {{{2, 0}, 0.9}};
+  const std::vector<Leg> weaker = {
+      {{2.1, 0.3}, 0.2}, {{2.0, 0.25}, 0.3}, {{2, -0.3}, 0.05}, {{2.5, 0.6}, 0.9}};
+  struct Case {
+    const char* what;
+    double second_leg_score;
+    bool reported_before;
+    int found;  // index into weaker, -1: none
+  };
+  const Case cases[] = {
+      {"the best-scoring weaker candidate within a stride", 0.1, true, 1},
+      {"none from the least score on", 0.5, true, -1},
+      {"the weak one too without a least score", 0.0, true, 1},
+      {"none for a person not yet reported", 0.1, false, -1},
+  };
+  for (const Case& c : cases) {
+    Person_history_params params;
+    params.second_leg_score = c.second_leg_score;
+    Person_history history(params);
+    if (c.reported_before) {
+      history.update(0, {}, people_of(pair), {}, {});
+      ASSERT_EQ(history.update(kScan, {}, people_of(pair), {}, {}).size(), 1u) << c.what;
+    }
+    std::vector<Leg> found;
+    const std::vector<Person> reported =
+        history.update(2 * kScan, {}, people_of(lone), weaker, {}, &found);
+    ASSERT_EQ(reported.size(), c.reported_before ? 1u : 0u) << c.what;
+    if (c.found < 0) {
+      EXPECT_TRUE(found.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u) << c.what;
+    EXPECT_DOUBLE_EQ(found[0].score, weaker[static_cast<std::size_t>(c.found)].score) << c.what;
+    // The person stays where its leg was seen.
+    EXPECT_EQ(reported[0].leg_count, 1) << c.what;
+    EXPECT_NEAR(reported[0].position.x, 2, 1e-9) << c.what;
+  }
+}
+
 // Time going back (another recording) or NaN starts afresh: nothing carries over.
 TEST(PersonHistory, TimeGoingBackStartsAfresh) {
   const std::vector<Leg> lone = {{{2, 0}, 0.8}};

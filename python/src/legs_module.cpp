@@ -36,11 +36,12 @@ class Detector {
   Detector(const std::string& model, double threshold, bool temporal, double lone_min_score,
            double pair_threshold, const std::string& temporal_model, double reference_age,
            double static_time, double hold_time, bool person_history, double confirm_evidence,
-           double evidence_offset, bool followed_legs)
+           double evidence_offset, bool followed_legs, double second_leg_score)
       : detector_(load(model),
                   with_history(params(threshold, temporal, lone_min_score, pair_threshold,
                                       reference_age, static_time, hold_time),
-                               person_history, confirm_evidence, evidence_offset, followed_legs),
+                               person_history, confirm_evidence, evidence_offset, followed_legs,
+                               second_leg_score),
                   temporal && !temporal_model.empty()
                       ? load(temporal_model, legs::kTemporalInputCount)
                       : legs::Leg_classifier()) {}
@@ -98,7 +99,7 @@ class Detector {
   }
   static legs::Detector_params with_history(legs::Detector_params p, bool person_history,
                                             double confirm_evidence, double evidence_offset,
-                                            bool followed_legs) {
+                                            bool followed_legs, double second_leg_score) {
     if (!(confirm_evidence >= 0 && confirm_evidence <= 10))
       throw py::value_error("confirm_evidence must be in [0, 10]");
     if (!(evidence_offset >= 0 && evidence_offset <= 1))
@@ -106,7 +107,10 @@ class Detector {
     p.person_history = person_history;
     p.history.confirm_evidence = confirm_evidence;
     p.history.evidence_offset = evidence_offset;
+    if (!(second_leg_score >= 0 && second_leg_score <= 2))
+      throw py::value_error("second_leg_score must be in [0, 2]");
     p.followed_legs = followed_legs;
+    p.history.second_leg_score = second_leg_score;
     return p;
   }
 
@@ -130,9 +134,10 @@ PYBIND11_MODULE(legs, m) {
                        "person_history reports a person once its legs' scores minus "
                        "evidence_offset add up to confirm_evidence over the scans, and follows "
                        "a reported person through weaker candidates (reported as legs too "
-                       "with followed_legs).")
+                       "with followed_legs, with the second leg of a reported person seen by "
+                       "one leg from second_leg_score on).")
       .def(py::init<const std::string&, double, bool, double, double, const std::string&, double,
-                    double, double, bool, double, double, bool>(),
+                    double, double, bool, double, double, bool, double>(),
            py::arg("model") = STRIDER_LEGS_MODEL,
            py::arg("threshold") = legs::Detector_params{}.leg_threshold,
            py::arg("temporal") = false, py::arg("lone_min_score") = 0.0,
@@ -144,7 +149,8 @@ PYBIND11_MODULE(legs, m) {
            py::arg("person_history") = legs::Detector_params{}.person_history,
            py::arg("confirm_evidence") = legs::Person_history_params{}.confirm_evidence,
            py::arg("evidence_offset") = legs::Person_history_params{}.evidence_offset,
-           py::arg("followed_legs") = legs::Detector_params{}.followed_legs)
+           py::arg("followed_legs") = legs::Detector_params{}.followed_legs,
+           py::arg("second_leg_score") = legs::Person_history_params{}.second_leg_score)
       .def("detect", &Detector::detect, py::arg("ranges"), py::arg("angle_min"),
            py::arg("angle_increment"), py::arg("range_min") = 0.0,
            py::arg("range_max") = std::numeric_limits<double>::infinity(), py::arg("time") = 0.0,

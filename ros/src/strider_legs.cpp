@@ -104,6 +104,8 @@ class StriderLegsNode {
                             params.history.confirm_evidence);
     strider_ros::read_param(pnh, "evidence_offset", {0.0, 1.0, false},
                             params.history.evidence_offset);
+    strider_ros::read_param(pnh, "second_leg_score", {0.0, 2.0, false},
+                            params.history.second_leg_score);
     read_flag(pnh, "temporal", params.use_temporal);
     read_flag(pnh, "person_history", params.person_history);
     read_flag(pnh, "followed_legs", params.followed_legs);
@@ -172,7 +174,7 @@ int main(int argc, char** argv) {
               "; '': fixed rules), ~reference_age [0, 10] s (0.8), ~static_time > 0 s (1), "
               "~hold_time [0, 10] s (5), ~person_history true|false (true), "
               "~confirm_evidence [0, 10] (1.6), ~evidence_offset [0, 1] (0.4), ~followed_legs "
-              "true|false (false); see "
+              "true|false (true), ~second_leg_score [0, 2] (0); see "
               "ros/README.md\n"))
     return 0;
   ros::init(argc, argv, "strider_legs");

@@ -39,7 +39,9 @@ const char* const kUsage =
     "  --confirm-evidence E  the evidence a person needs, 0..10 (default 1.6)\n"
     "  --evidence-offset O   the score a leg must pass to add evidence, 0..1 (default 0.4)\n"
     "  --followed-legs on|off  report the weaker candidates a followed person is found at\n"
-    "                     as legs too (default off)\n"
+    "                     as legs too, and the second leg of one seen by one leg\n"
+    "                     (default on)\n"
+    "  --second-leg-score S  that second leg's least score, 0..2 (default 0; above 1: none)\n"
     "  --temporal-rules   in temporal mode, the single-scan forest and the background and\n"
     "                     stillness rules instead of the temporal model (a second forest\n"
     "                     trained on the shape features and the temporal evidence)\n"
@@ -89,7 +91,9 @@ Options parse(int argc, char** argv) {
       const std::string v = args.value_of(arg);
       if (v != "on" && v != "off") throw Usage_error("--followed-legs must be on or off");
       o.detector.followed_legs = v == "on";
-    } else if (arg == "--evidence-offset")
+    } else if (arg == "--second-leg-score")
+      o.detector.history.second_leg_score = number_in(args, arg, 0, 2, true, "between 0 and 2");
+    else if (arg == "--evidence-offset")
       o.detector.history.evidence_offset = number_in(args, arg, 0, 1, true, "between 0 and 1");
     else if (arg == "--static-time")
       o.detector.temporal.static_time = number_in(args, arg, 0, kNoLimit, false, "positive");
@@ -221,18 +225,15 @@ int run_nested(const Options& o, const Leg_dataset& data) {
         "|---|---:|---:|%s---:|---:|---:|---:|---:|\n",
         followed ? " evidence offset | confirm evidence |" : "", followed ? "---:|---:|" : "");
     Leg_scores total;
-    std::vector<Recorded_scan> every_fold;
     std::vector<std::vector<Recorded_scan>> outer_folds;
     for (int k = 0; k < kLegFolds; ++k) {
-      std::vector<Recorded_scan> inner;
       std::vector<std::vector<Recorded_scan>> inner_folds;
       for (int i = 0; i < kLegFolds; ++i)
         if (i != k) {
           inner_folds.emplace_back();
           record_fold(data, i, {k, i}, o, params, inner_folds.back());
-          inner.insert(inner.end(), inner_folds.back().begin(), inner_folds.back().end());
         }
-      const Thresholds chosen = choose_thresholds(inner, params);
+      const Thresholds chosen = choose_thresholds(inner_folds, params);
       std::vector<Recorded_scan> outer;
       record_fold(data, k, {k}, o, params, outer);
       legs::Detector_params at = params;
@@ -251,7 +252,6 @@ int run_nested(const Options& o, const Leg_dataset& data) {
                   chosen.pair, evidence, s.recall(), s.precision(), s.person_recall(),
                   s.false_legs_per_scan(), s.false_people_per_scan());
       std::fflush(stdout);
-      every_fold.insert(every_fold.end(), outer.begin(), outer.end());
       outer_folds.push_back(std::move(outer));
     }
     std::printf("| all | | |%s %.3f | %.3f | %.3f | %.3f | %.3f |\n", followed ? " | |" : "",
@@ -259,7 +259,7 @@ int run_nested(const Options& o, const Leg_dataset& data) {
                 total.false_legs_per_scan(), total.false_people_per_scan());
     // For the shipped defaults: the same choice on every fold's held-out scans. Its figures
     // would be measured on the scans it was chosen on, so only the thresholds are shown.
-    const Thresholds all = choose_thresholds(every_fold, params);
+    const Thresholds all = choose_thresholds(outer_folds, params);
     std::printf("\nchosen on all four folds' held-out scans: leg threshold %.2f, pair %.2f\n",
                 all.leg, all.pair);
     if (followed) {

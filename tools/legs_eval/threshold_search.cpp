@@ -60,7 +60,7 @@ Leg_scores score_recorded(const std::vector<Recorded_scan>& scans,
   return scores;
 }
 
-Thresholds choose_thresholds(const std::vector<Recorded_scan>& scans,
+Thresholds choose_thresholds(const std::vector<std::vector<Recorded_scan>>& folds,
                              const legs::Detector_params& params) {
   Thresholds best;
   bool best_meets = false;
@@ -70,16 +70,26 @@ Thresholds choose_thresholds(const std::vector<Recorded_scan>& scans,
       legs::Detector_params trial = params;
       trial.leg_threshold = l * kStep;
       trial.pair_threshold = p * kStep;
-      const Leg_scores s = score_recorded(scans, trial);
-      const bool meets =
-          s.false_legs_per_scan() <= kChosenMaxFalseLegs && s.precision() >= kChosenMinPrecision;
-      const bool better = meets ? !best_meets || s.recall() > best_recall
-                                : !best_meets && s.false_legs_per_scan() < best_false;
+      long labels = 0, hits = 0, arc_detections = 0, arc_hits = 0;
+      double worst_false = 0;
+      for (const std::vector<Recorded_scan>& fold : folds) {
+        const Leg_scores s = score_recorded(fold, trial);
+        labels += s.labels;
+        hits += s.hits;
+        arc_detections += s.arc_detections;
+        arc_hits += s.arc_hits;
+        worst_false = std::max(worst_false, s.false_legs_per_scan());
+      }
+      const double recall = labels ? double(hits) / double(labels) : 0.0;
+      const double precision = arc_detections ? double(arc_hits) / double(arc_detections) : 1.0;
+      const bool meets = worst_false <= kChosenMaxFalseLegs && precision >= kChosenMinPrecision;
+      const bool better =
+          meets ? !best_meets || recall > best_recall : !best_meets && worst_false < best_false;
       if (!better) continue;
       best = {trial.leg_threshold, trial.pair_threshold};
       best_meets = meets;
-      best_recall = s.recall();
-      best_false = s.false_legs_per_scan();
+      best_recall = recall;
+      best_false = worst_false;
     }
   return best;
 }

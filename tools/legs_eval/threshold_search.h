@@ -28,8 +28,9 @@ Leg_scores score_recorded(const std::vector<Recorded_scan>& scans,
                           const legs::Detector_params& params);
 
 // What the thresholds are chosen for: the most leg recall with at most this many false legs
-// per empty scan and at least this precision inside the labelled arc; when no setting
-// reaches both, the fewest false legs.
+// per empty scan in each of the folds and at least this precision inside the labelled arc
+// (pooled); when no setting reaches both, the fewest false legs in the worst fold. Pooled, a
+// fold whose empty rooms are cleaner than the others' would pay for a looser setting.
 constexpr double kChosenMaxFalseLegs = 0.3;
 constexpr double kChosenMinPrecision = 0.95;
 
@@ -40,7 +41,7 @@ struct Thresholds {
 
 // Tries leg thresholds 0.30 to 0.95 and pair thresholds 0.15 up to the leg threshold, in
 // steps of 0.05.
-Thresholds choose_thresholds(const std::vector<Recorded_scan>& scans,
+Thresholds choose_thresholds(const std::vector<std::vector<Recorded_scan>>& folds,
                              const legs::Detector_params& params);
 
 // With the person history: its evidence offset and confirming evidence, chosen for the most

@@ -48,7 +48,9 @@ const char* const kUsage =
     "  --confirm-evidence E  the evidence a person needs, 0..10 (default 1.6)\n"
     "  --evidence-offset O   the score a leg must pass to add evidence, 0..1 (default 0.4)\n"
     "  --followed-legs on|off  report the weaker candidates a followed person is found at\n"
-    "                     as legs too (default off)\n"
+    "                     as legs too, and the second leg of one seen by one leg\n"
+    "                     (default on)\n"
+    "  --second-leg-score S  that second leg's least score, 0..2 (default 0; above 1: none)\n"
     "  --people           write only the people, as time,x,y rows strider_track reads\n"
     "  -o FILE            write to FILE instead of stdout\n"
     "  --plot DIR         draw every scan with its detections as DIR/scan_NNNNN.svg\n"
@@ -109,6 +111,11 @@ Options parse(int argc, char** argv) {
       o.detector.history.evidence_offset = args.number_of(arg);
       if (!(o.detector.history.evidence_offset >= 0 && o.detector.history.evidence_offset <= 1))
         throw Usage_error("--evidence-offset must be between 0 and 1");
+      if (history_option.empty()) history_option = arg;
+    } else if (arg == "--second-leg-score") {
+      o.detector.history.second_leg_score = args.number_of(arg);
+      if (!(o.detector.history.second_leg_score >= 0 && o.detector.history.second_leg_score <= 2))
+        throw Usage_error("--second-leg-score must be between 0 and 2");
       if (history_option.empty()) history_option = arg;
     } else if (arg == "--followed-legs") {
       const std::string v = args.value_of(arg);

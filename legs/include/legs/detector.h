@@ -44,11 +44,12 @@ struct Detector_params {
   // weaker candidates when no leg is reported there (person_history.h).
   bool person_history = true;
   Person_history_params history;
-  // With the person history: the weaker candidates a followed person is found at are
-  // reported as legs too (a planted or half-hidden leg of someone seen clearly just before).
-  // Off by default: it finds far more legs but adds false legs where a leg-like return is
-  // followed for a while (legs/README.md).
-  bool followed_legs = false;
+  // With the person history: the weaker candidates a followed person is found at, and the
+  // second leg of a reported person seen by one leg (history.second_leg_score), are reported
+  // as legs too: a planted or half-hidden leg of someone seen clearly just before. It finds
+  // far more legs for a few more false ones where a leg-like return is followed for a while
+  // (legs/README.md).
+  bool followed_legs = true;
 };
 
 struct Detections {

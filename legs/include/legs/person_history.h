@@ -38,6 +38,10 @@ struct Person_history_params {
   // it is searched for as above. Long enough for a slow walker's planted legs.
   double max_unseen = 2.0;
   double max_speed = 2.0;  // m/s: its velocity, which predicts its place, is clipped there
+  // A reported person a scan sees by one leg has its other leg within a stride of it: the
+  // best-scoring weaker candidate from this score on within pairing.max_leg_distance of that
+  // leg (often the planted one, scored low as still) is added to `found` too. Above 1: off.
+  double second_leg_score = 0.0;
 };
 
 class Person_history {
@@ -47,7 +51,8 @@ class Person_history {
   // One scan: its time, the sensor's pose in the fixed frame, its people (pair_legs) and the
   // candidates not reported as legs, with their scores (sensor frame). Returns the people to
   // report: those of the scan whose hypothesis has enough evidence, and those found among
-  // the weaker candidates, whose legs it adds to `found` (when given). Feed it one sensor's
+  // the weaker candidates, whose legs it adds to `found` (when given), with the second legs
+  // of reported people seen by one leg (second_leg_score). Feed it one sensor's
   // scans in time order; call reset() when the pose's frame starts afresh.
   std::vector<Person> update(double time, const Pose2& sensor, const std::vector<Person>& people,
                              const std::vector<Leg>& weaker, const Pairing_params& pairing,
