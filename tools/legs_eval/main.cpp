@@ -47,7 +47,8 @@ const char* const kUsage =
     "                     trained on the shape features and the temporal evidence)\n"
     "  --nested           instead, choose the leg and pair thresholds per fold by leaving\n"
     "                     one bag out again within its training bags (most recall with at\n"
-    "                     most 0.3 false legs per empty scan), then score the fold (minutes)\n";
+    "                     most 0.3 false legs per empty scan in each), then score the fold\n"
+    "                     (minutes)\n";
 
 struct Options {
   std::string data = default_leg_data_dir();

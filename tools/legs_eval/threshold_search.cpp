@@ -12,6 +12,7 @@ constexpr int kFirstPair = 3;                      // 0.15
 constexpr int kFirstOffset = 6, kLastOffset = 10;  // x kStep: 0.30 to 0.50
 constexpr double kEvidenceStep = 0.1;
 constexpr int kFirstConfirm = 5, kLastConfirm = 25;  // x kEvidenceStep: 0.5 to 2.5
+constexpr double kEvidenceRecallSlack = 0.01;
 
 }  // namespace
 
@@ -96,9 +97,12 @@ Thresholds choose_thresholds(const std::vector<std::vector<Recorded_scan>>& fold
 
 Evidence_choice choose_evidence(const std::vector<std::vector<Recorded_scan>>& folds,
                                 const legs::Detector_params& params) {
-  Evidence_choice best;
-  bool best_meets = false;
-  double best_recall = -1, best_false = INFINITY;
+  struct Trial {
+    Evidence_choice choice;
+    double recall = 0;
+    double worst_false = 0;
+  };
+  std::vector<Trial> trials;
   for (int o = kFirstOffset; o <= kLastOffset; ++o)
     for (int c = kFirstConfirm; c <= kLastConfirm; ++c) {
       legs::Detector_params trial = params;
@@ -112,15 +116,26 @@ Evidence_choice choose_evidence(const std::vector<std::vector<Recorded_scan>>& f
         found += s.persons_found;
         worst_false = std::max(worst_false, s.false_people_per_scan());
       }
-      const double recall = persons ? double(found) / double(persons) : 0.0;
-      const bool meets = worst_false <= kChosenMaxFalsePeople;
-      const bool better =
-          meets ? !best_meets || recall > best_recall : !best_meets && worst_false < best_false;
-      if (!better) continue;
-      best = {trial.history.evidence_offset, trial.history.confirm_evidence};
-      best_meets = meets;
-      best_recall = recall;
-      best_false = worst_false;
+      trials.push_back({{trial.history.evidence_offset, trial.history.confirm_evidence},
+                        persons ? double(found) / double(persons) : 0.0,
+                        worst_false});
     }
+  double best_recall = -1, least_false = INFINITY;
+  for (const Trial& t : trials) {
+    if (t.worst_false <= kChosenMaxFalsePeople) best_recall = std::max(best_recall, t.recall);
+    least_false = std::min(least_false, t.worst_false);
+  }
+  Evidence_choice best;
+  double best_caution = -INFINITY;
+  for (const Trial& t : trials) {
+    const bool eligible = best_recall >= 0 ? t.worst_false <= kChosenMaxFalsePeople &&
+                                                 t.recall >= best_recall - kEvidenceRecallSlack
+                                           : t.worst_false <= least_false;
+    const double caution = t.choice.confirm + t.choice.offset;
+    if (eligible && caution > best_caution) {
+      best = t.choice;
+      best_caution = caution;
+    }
+  }
   return best;
 }

@@ -44,10 +44,12 @@ struct Thresholds {
 Thresholds choose_thresholds(const std::vector<std::vector<Recorded_scan>>& folds,
                              const legs::Detector_params& params);
 
-// With the person history: its evidence offset and confirming evidence, chosen for the most
-// person recall with at most this many false people per empty scan in each of the folds
-// (the fewest false people in the worst fold when nothing reaches it). Pooled, a loose
-// setting that one fold's few empty scans pay for would pass.
+// With the person history: its evidence offset and confirming evidence, chosen with at most
+// this many false people per empty scan in each of the folds (the fewest false people in the
+// worst fold when nothing reaches it): of the settings within 0.01 of the most person recall,
+// the most cautious (the most confirming evidence and offset together). Pooled, a loose
+// setting that one fold's few empty scans pay for would pass; the most recall alone sits at
+// the edge of what the training folds allow, which a held-out room's returns cross.
 constexpr double kChosenMaxFalsePeople = 0.05;
 
 struct Evidence_choice {
