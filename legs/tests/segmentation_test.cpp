@@ -59,8 +59,10 @@ TEST(Segmentation, NoReturnsSplitOnlyBeyondTheAllowedGap) {
       {std::vector<int>(30, 40), "thirty missing beams are bridged", 1},
       {std::vector<int>(31, 40), "thirty-one missing beams split", 2},
   };
+  // At 0.5 m, 31 beams span 0.1 m: within a jump distance of 0.13 m, so only the count splits.
+  Segmentation_params params;
+  params.jump_near_spacings = kMaxJumpNearSpacings;
   for (const Case& c : cases) {
-    // At 0.5 m, 31 beams span 0.1 m: within the jump distance, so only the count splits.
     Laser_scan s = empty_scan(100, -0.3, kIncrement);
     add_wall(s, 0.5);
     for (std::size_t k = 0; k < c.holes.size(); ++k) {
@@ -68,7 +70,7 @@ TEST(Segmentation, NoReturnsSplitOnlyBeyondTheAllowedGap) {
       const float values[] = {nan, 0.0f, static_cast<float>(s.range_max)};
       s.ranges[static_cast<std::size_t>(c.holes[k]) + k] = values[k % 3];
     }
-    EXPECT_EQ(segment(s).size(), c.clusters) << c.what;
+    EXPECT_EQ(segment(s, params).size(), c.clusters) << c.what;
   }
 }
 
@@ -83,6 +85,39 @@ TEST(Segmentation, JumpDistanceGrowsWithRange) {
       s.ranges[i] = static_cast<float>((distance + 0.15) / c);
     }
     EXPECT_EQ(segment(s).size(), distance < 2 ? 2u : 1u) << distance;
+  }
+}
+
+// Near the sensor the beams are millimetres apart and the jump distance shrinks with them:
+// two legs 8 cm apart at 0.6 m, or a leg 8 cm before a wall, are two clusters, which the
+// fixed 0.13 m joined; a leg with a few no-return beams across it stays whole.
+TEST(Segmentation, JumpDistanceShrinksNearTheSensor) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    bool wall;          // a wall 0.08 m behind the leg's sides
+    bool second_leg;    // a second leg beside the first, 0.08 m apart
+    int holes;          // no-return beams across the first leg
+    std::size_t near;   // clusters with the default near jump
+    std::size_t fixed;  // with the fixed jump distance near the sensor
+  };
+  const Case cases[] = {
+      {"two legs, nothing behind", false, true, 0, 2, 1},
+      {"a leg before a wall", true, false, 0, 3, 1},
+      {"a leg with three no-returns", false, false, 3, 1, 1},
+  };
+  constexpr double kRange = 0.6, kRadius = 0.06, kGap = 0.08;
+  for (const Case& c : cases) {
+    Laser_scan s = empty_scan(200, -0.6, kIncrement);
+    if (c.wall) add_wall(s, kRange + kGap);
+    add_circle(s, kRange, -(kRadius + kGap / 2), kRadius);
+    if (c.second_leg) add_circle(s, kRange, kRadius + kGap / 2, kRadius);
+    const int centre = beam_of(s, kRange, -(kRadius + kGap / 2));
+    for (int k = 0; k < c.holes; ++k) s.ranges[static_cast<std::size_t>(centre + k)] = nan;
+    Segmentation_params fixed;
+    fixed.jump_near_spacings = kMaxJumpNearSpacings;
+    EXPECT_EQ(segment(s).size(), c.near) << c.what;
+    EXPECT_EQ(segment(s, fixed).size(), c.fixed) << c.what;
   }
 }
 

@@ -36,12 +36,15 @@ class Detector {
   Detector(const std::string& model, double threshold, bool temporal, double lone_min_score,
            double pair_threshold, const std::string& temporal_model, double reference_age,
            double static_time, double hold_time, bool person_history, double confirm_evidence,
-           double evidence_offset, bool followed_legs, double second_leg_score)
+           double evidence_offset, bool followed_legs, double second_leg_score,
+           double jump_near_spacings)
       : detector_(load(model),
-                  with_history(params(threshold, temporal, lone_min_score, pair_threshold,
-                                      reference_age, static_time, hold_time),
-                               person_history, confirm_evidence, evidence_offset, followed_legs,
-                               second_leg_score),
+                  with_segmentation(
+                      with_history(params(threshold, temporal, lone_min_score, pair_threshold,
+                                          reference_age, static_time, hold_time),
+                                   person_history, confirm_evidence, evidence_offset, followed_legs,
+                                   second_leg_score),
+                      jump_near_spacings),
                   temporal && !temporal_model.empty()
                       ? load(temporal_model, legs::kTemporalInputCount)
                       : legs::Leg_classifier()) {}
@@ -113,6 +116,14 @@ class Detector {
     p.history.second_leg_score = second_leg_score;
     return p;
   }
+  static legs::Detector_params with_segmentation(legs::Detector_params p,
+                                                 double jump_near_spacings) {
+    if (!(jump_near_spacings >= legs::kMinJumpNearSpacings &&
+          jump_near_spacings <= legs::kMaxJumpNearSpacings))
+      throw py::value_error("jump_near_spacings must be in [1, 1000]");
+    p.segmentation.jump_near_spacings = jump_near_spacings;
+    return p;
+  }
 
   legs::Leg_detector detector_;
 };
@@ -137,7 +148,7 @@ PYBIND11_MODULE(legs, m) {
                        "with followed_legs, with the second leg of a reported person seen by "
                        "one leg from second_leg_score on).")
       .def(py::init<const std::string&, double, bool, double, double, const std::string&, double,
-                    double, double, bool, double, double, bool, double>(),
+                    double, double, bool, double, double, bool, double, double>(),
            py::arg("model") = STRIDER_LEGS_MODEL,
            py::arg("threshold") = legs::Detector_params{}.leg_threshold,
            py::arg("temporal") = false, py::arg("lone_min_score") = 0.0,
@@ -150,7 +161,8 @@ PYBIND11_MODULE(legs, m) {
            py::arg("confirm_evidence") = legs::Person_history_params{}.confirm_evidence,
            py::arg("evidence_offset") = legs::Person_history_params{}.evidence_offset,
            py::arg("followed_legs") = legs::Detector_params{}.followed_legs,
-           py::arg("second_leg_score") = legs::Person_history_params{}.second_leg_score)
+           py::arg("second_leg_score") = legs::Person_history_params{}.second_leg_score,
+           py::arg("jump_near_spacings") = legs::Segmentation_params{}.jump_near_spacings)
       .def("detect", &Detector::detect, py::arg("ranges"), py::arg("angle_min"),
            py::arg("angle_increment"), py::arg("range_min") = 0.0,
            py::arg("range_max") = std::numeric_limits<double>::infinity(), py::arg("time") = 0.0,
