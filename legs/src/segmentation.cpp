@@ -45,9 +45,10 @@ std::vector<Cluster> segment(const Laser_scan& scan, const Segmentation_params& 
       const Point& q = current.points.back();
       const double spacing =
           std::min<double>(r, scan.ranges[last_return]) * std::fabs(scan.angle_increment);
-      const double jump =
-          std::max(std::min(params.jump_distance, params.jump_near_spacings * spacing),
-                   params.jump_beam_spacings * spacing);
+      const double near = params.jump_near_spacings > 0
+                              ? std::min(params.jump_distance, params.jump_near_spacings * spacing)
+                              : params.jump_distance;
+      const double jump = std::max(near, params.jump_beam_spacings * spacing);
       const bool gap = beam - last_return - 1 > params.max_missing_beams;
       if (gap || std::hypot(p.x - q.x, p.y - q.y) > jump) close();
     }

@@ -59,10 +59,8 @@ TEST(Segmentation, NoReturnsSplitOnlyBeyondTheAllowedGap) {
       {std::vector<int>(30, 40), "thirty missing beams are bridged", 1},
       {std::vector<int>(31, 40), "thirty-one missing beams split", 2},
   };
-  // At 0.5 m, 31 beams span 0.1 m: within a jump distance of 0.13 m, so only the count splits.
-  Segmentation_params params;
-  params.jump_near_spacings = kMaxJumpNearSpacings;
   for (const Case& c : cases) {
+    // At 0.5 m, 31 beams span 0.1 m: within the jump distance, so only the count splits.
     Laser_scan s = empty_scan(100, -0.3, kIncrement);
     add_wall(s, 0.5);
     for (std::size_t k = 0; k < c.holes.size(); ++k) {
@@ -70,7 +68,7 @@ TEST(Segmentation, NoReturnsSplitOnlyBeyondTheAllowedGap) {
       const float values[] = {nan, 0.0f, static_cast<float>(s.range_max)};
       s.ranges[static_cast<std::size_t>(c.holes[k]) + k] = values[k % 3];
     }
-    EXPECT_EQ(segment(s, params).size(), c.clusters) << c.what;
+    EXPECT_EQ(segment(s).size(), c.clusters) << c.what;
   }
 }
 
@@ -88,9 +86,10 @@ TEST(Segmentation, JumpDistanceGrowsWithRange) {
   }
 }
 
-// Near the sensor the beams are millimetres apart and the jump distance shrinks with them:
-// two legs 8 cm apart at 0.6 m, or a leg 8 cm before a wall, are two clusters, which the
-// fixed 0.13 m joined; a leg with a few no-return beams across it stays whole.
+// Near the sensor the beams are millimetres apart and with jump_near_spacings the jump
+// distance shrinks with them: two legs 8 cm apart at 0.6 m, or a leg 8 cm before a wall,
+// are two clusters, which the fixed 0.13 m joins; a leg with a few no-return beams across
+// it stays whole.
 TEST(Segmentation, JumpDistanceShrinksNearTheSensor) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
@@ -98,8 +97,8 @@ TEST(Segmentation, JumpDistanceShrinksNearTheSensor) {
     bool wall;          // a wall 0.08 m behind the leg's sides
     bool second_leg;    // a second leg beside the first, 0.08 m apart
     int holes;          // no-return beams across the first leg
-    std::size_t near;   // clusters with the default near jump
-    std::size_t fixed;  // with the fixed jump distance near the sensor
+    std::size_t near;   // clusters with 20 beam spacings near the sensor
+    std::size_t fixed;  // with the fixed jump distance (the default)
   };
   const Case cases[] = {
       {"two legs, nothing behind", false, true, 0, 2, 1},
@@ -114,10 +113,10 @@ TEST(Segmentation, JumpDistanceShrinksNearTheSensor) {
     if (c.second_leg) add_circle(s, kRange, kRadius + kGap / 2, kRadius);
     const int centre = beam_of(s, kRange, -(kRadius + kGap / 2));
     for (int k = 0; k < c.holes; ++k) s.ranges[static_cast<std::size_t>(centre + k)] = nan;
-    Segmentation_params fixed;
-    fixed.jump_near_spacings = kMaxJumpNearSpacings;
-    EXPECT_EQ(segment(s).size(), c.near) << c.what;
-    EXPECT_EQ(segment(s, fixed).size(), c.fixed) << c.what;
+    Segmentation_params near;
+    near.jump_near_spacings = 20;
+    EXPECT_EQ(segment(s, near).size(), c.near) << c.what;
+    EXPECT_EQ(segment(s).size(), c.fixed) << c.what;
   }
 }
 

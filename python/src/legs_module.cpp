@@ -118,9 +118,8 @@ class Detector {
   }
   static legs::Detector_params with_segmentation(legs::Detector_params p,
                                                  double jump_near_spacings) {
-    if (!(jump_near_spacings >= legs::kMinJumpNearSpacings &&
-          jump_near_spacings <= legs::kMaxJumpNearSpacings))
-      throw py::value_error("jump_near_spacings must be in [1, 1000]");
+    if (!(jump_near_spacings >= 0 && jump_near_spacings <= legs::kMaxJumpNearSpacings))
+      throw py::value_error("jump_near_spacings must be in [0, 1000]");
     p.segmentation.jump_near_spacings = jump_near_spacings;
     return p;
   }

@@ -62,7 +62,7 @@ class DetectorTest(unittest.TestCase):
         for bad in ({"threshold": 1.5}, {"lone_min_score": -0.1}, {"pair_threshold": -0.5},
                     {"reference_age": 11.0}, {"static_time": 0.0},
                     {"static_time": float("inf")}, {"hold_time": -1.0}, {"hold_time": 11.0},
-                    {"jump_near_spacings": 0.5}, {"jump_near_spacings": float("nan")},
+                    {"jump_near_spacings": -1.0}, {"jump_near_spacings": float("nan")},
                     {"confirm_evidence": -1.0}, {"evidence_offset": 1.5}):
             with self.assertRaises(ValueError):
                 legs.Detector(**bad)

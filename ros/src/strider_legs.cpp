@@ -93,8 +93,7 @@ class StriderLegsNode {
     strider_ros::read_param(pnh, "pair_threshold", {0.0, 1.0, false}, params.pair_threshold);
     strider_ros::read_param(pnh, "lone_min_score", {0.0, 1.0, false},
                             params.pairing.lone_min_score);
-    strider_ros::read_param(pnh, "jump_near_spacings",
-                            {legs::kMinJumpNearSpacings, legs::kMaxJumpNearSpacings, false},
+    strider_ros::read_param(pnh, "jump_near_spacings", {0.0, legs::kMaxJumpNearSpacings, false},
                             params.segmentation.jump_near_spacings);
     strider_ros::read_param(pnh, "reference_age", {0.0, legs::kMaxReferenceAge, false},
                             params.temporal.reference_age);
@@ -177,8 +176,8 @@ int main(int argc, char** argv) {
               "; '': fixed rules), ~reference_age [0, 10] s (0.8), ~static_time > 0 s (1), "
               "~hold_time [0, 10] s (5), ~person_history true|false (true), "
               "~confirm_evidence [0, 10] (1.6), ~evidence_offset [0, 1] (0.4), ~followed_legs "
-              "true|false (true), ~second_leg_score [0, 2] (0), ~jump_near_spacings [1, 1000] "
-              "(20); see "
+              "true|false (true), ~second_leg_score [0, 2] (0), ~jump_near_spacings [0, 1000] "
+              "(0: off); see "
               "ros/README.md\n"))
     return 0;
   ros::init(argc, argv, "strider_legs");

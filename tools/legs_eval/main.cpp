@@ -34,7 +34,7 @@ const char* const kUsage =
     "                     came from free space (default 5, at most 10; 0: no hold)\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
     "  --jump-near-spacings N  the jump distance near the sensor in beam spacings, up to\n"
-    "                     0.13 m, 1..1000 (default 20; the fold models train with it)\n"
+    "                     0.13 m, 0..1000 (default 0: off; the fold models train with it)\n"
     "  --person-history on|off  in temporal mode, report a person once the scans' legs\n"
     "                     give it enough evidence, and follow a reported person through\n"
     "                     weaker candidates (default on; --nested chooses the two below)\n"
@@ -100,8 +100,7 @@ Options parse(int argc, char** argv) {
       o.detector.history.evidence_offset = number_in(args, arg, 0, 1, true, "between 0 and 1");
     else if (arg == "--jump-near-spacings")
       o.detector.segmentation.jump_near_spacings =
-          number_in(args, arg, legs::kMinJumpNearSpacings, legs::kMaxJumpNearSpacings, true,
-                    "between 1 and 1000");
+          number_in(args, arg, 0, legs::kMaxJumpNearSpacings, true, "between 0 and 1000");
     else if (arg == "--static-time")
       o.detector.temporal.static_time = number_in(args, arg, 0, kNoLimit, false, "positive");
     else if (arg == "--reference-age")

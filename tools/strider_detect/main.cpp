@@ -43,7 +43,7 @@ const char* const kUsage =
     "                     came from free space, 0..10 s (default 5; 0: no hold)\n"
     "  --lone-score S     a lone leg is a person only from this score on (default 0)\n"
     "  --jump-near-spacings N  the jump distance near the sensor in beam spacings, up to\n"
-    "                     0.13 m, 1..1000 (default 20, what the models were trained with)\n"
+    "                     0.13 m, 0..1000 (default 0: off, as the models were trained)\n"
     "  --person-history on|off  with --temporal, report a person once the scans' legs\n"
     "                     give it enough evidence, and follow a reported person through\n"
     "                     weaker candidates (default on)\n"
@@ -132,9 +132,9 @@ Options parse(int argc, char** argv) {
       reference_age_given = true;
     } else if (arg == "--jump-near-spacings") {
       o.detector.segmentation.jump_near_spacings = args.number_of(arg);
-      if (!(o.detector.segmentation.jump_near_spacings >= legs::kMinJumpNearSpacings &&
+      if (!(o.detector.segmentation.jump_near_spacings >= 0 &&
             o.detector.segmentation.jump_near_spacings <= legs::kMaxJumpNearSpacings))
-        throw Usage_error("--jump-near-spacings must be between 1 and 1000");
+        throw Usage_error("--jump-near-spacings must be between 0 and 1000");
     } else if (arg == "--static-time") {
       o.detector.temporal.static_time = args.number_of(arg);
       if (!(o.detector.temporal.static_time > 0 && std::isfinite(o.detector.temporal.static_time)))

@@ -1,9 +1,9 @@
 #pragma once
 // Splits a scan into clusters of neighbouring returns. Two consecutive returns belong to
-// one cluster when they are closer than the jump distance: a fixed distance at middle
-// range, a few beam spacings far away, where the beams spread wider than it apart, and
-// fewer than the fixed distance very near, where the beams are millimetres apart and a
-// fixed 0.13 m would join two legs, or a leg and what stands just behind it.
+// one cluster when they are closer than the jump distance: a fixed distance near the
+// sensor, a few beam spacings far away, where the beams spread wider than it apart; opt-in,
+// fewer beam spacings than the fixed distance very near, where the beams are millimetres
+// apart and 0.13 m joins two legs, or a leg and what stands just behind it.
 
 #include <legs/scan.h>
 
@@ -11,19 +11,19 @@
 
 namespace legs {
 
-// The range the tools accept for Segmentation_params::jump_near_spacings.
-constexpr double kMinJumpNearSpacings = 1;
+// The largest Segmentation_params::jump_near_spacings the tools accept.
 constexpr double kMaxJumpNearSpacings = 1000;
 
 struct Segmentation_params {
-  double jump_distance = 0.13;    // m: the jump distance at middle range
+  double jump_distance = 0.13;    // m: the jump distance at short range
   double jump_beam_spacings = 3;  // beam spacings (range x increment): the jump far away
-  // Beam spacings: the jump distance near the sensor, up to jump_distance (at the bags'
-  // 0.35 degrees 7.4 cm at 0.6 m, jump_distance from 1.06 m on). Counted from one beam's
-  // spacing whatever the no-return beams between two returns, so near the sensor fewer
-  // than this many of them are bridged. Below jump_beam_spacings it acts as that; a large
-  // value gives the fixed jump_distance near the sensor.
-  double jump_near_spacings = 20;
+  // Beam spacings, 0 off: the jump distance near the sensor, up to jump_distance (20 at
+  // the bags' 0.35 degrees: 7.4 cm at 0.6 m, jump_distance from 1.06 m on). Counted from
+  // one beam's spacing whatever the no-return beams between two returns, so near the
+  // sensor fewer than this many of them are bridged. Below jump_beam_spacings it acts as
+  // that. Off by default: the shipped models are trained without it, and held out it
+  // found fewer legs (legs/README.md).
+  double jump_near_spacings = 0;
   // No-return beams a cluster may span: dark or glancing parts of a leg return nothing.
   int max_missing_beams = 30;
 };

@@ -47,6 +47,8 @@ TEST(StriderDetect, BadInputIsOneMessageAndNoOutput) {
       {"missing_temporal_model", "0,-1,0.01,10,1\n",
        "--temporal --temporal-model none.yml -o out.csv in.csv",
        "strider_detect: none.yml: cannot be opened"},
+      {"bad_jump_near_spacings", "0,-1,0.01,10,1\n", "--jump-near-spacings -1 -o out.csv in.csv",
+       "strider_detect: --jump-near-spacings must be between 0 and 1000"},
       {"bad_reference_age", "0,-1,0.01,10,1\n", "--temporal --reference-age 11 -o out.csv in.csv",
        "strider_detect: --reference-age must be between 0 and 10"},
       {"temporal_rules_alone", "0,-1,0.01,10,1\n", "--temporal-rules -o out.csv in.csv",
@@ -93,6 +95,7 @@ TEST(LegsEval, SettingOutOfRangeIsOneMessage) {
       {"--static-time 0", "legs_eval: --static-time must be positive"},
       {"--reference-age -1", "legs_eval: --reference-age must be between 0 and 10"},
       {"--hold-time -0.5", "legs_eval: --hold-time must be between 0 and 10"},
+      {"--jump-near-spacings 1001", "legs_eval: --jump-near-spacings must be between 0 and 1000"},
       {"--confirm-evidence 11", "legs_eval: --confirm-evidence must be between 0 and 10"},
   };
   const std::string dir = scratch_dir("legs_eval_ranges");
