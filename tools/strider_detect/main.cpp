@@ -31,7 +31,7 @@ const char* const kUsage =
     "  --model FILE       the leg classifier (default: the trained model, named below)\n"
     "  --threshold T      minimum leg score, 0..1 (default 0.45)\n"
     "  --pair-threshold T minimum score of two legs within a person's reach, 0..1\n"
-    "                     (default 0.25)\n"
+    "                     (default 0.2)\n"
     "  --temporal         use the previous scans: the temporal model scores each candidate\n"
     "                     from its shape and what the previous scans saw there\n"
     "  --temporal-model FILE  that model (default: the trained one, named below)\n"

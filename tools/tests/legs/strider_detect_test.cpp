@@ -5,6 +5,7 @@
 #include "run_program.h"
 
 #include <gtest/gtest.h>
+#include <legs/detector.h>
 
 #include <cmath>
 #include <filesystem>
@@ -104,6 +105,43 @@ TEST(LegsEval, SettingOutOfRangeIsOneMessage) {
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
     EXPECT_EQ(r.err.rfind(expected, 0), 0u) << args << ": " << r.err;
+  }
+}
+
+// The defaults the usage texts state are the library's: a user reads them to know what a run
+// without the option does.
+TEST(StriderDetect, UsageStatesTheLibrarysDefaults) {
+  const legs::Detector_params d;
+  const std::vector<std::pair<const char*, std::string>> options = {
+      {"--threshold", std::to_string(d.leg_threshold)},
+      {"--pair-threshold", std::to_string(d.pair_threshold)},
+      {"--static-time", std::to_string(d.temporal.static_time)},
+      {"--reference-age", std::to_string(d.temporal.reference_age)},
+      {"--hold-time", std::to_string(d.temporal.hold_time)},
+      {"--lone-score", std::to_string(d.pairing.lone_min_score)},
+      {"--jump-near-spacings", std::to_string(d.segmentation.jump_near_spacings)},
+      {"--person-history", d.person_history ? "on" : "off"},
+      {"--confirm-evidence", std::to_string(d.history.confirm_evidence)},
+      {"--evidence-offset", std::to_string(d.history.evidence_offset)},
+      {"--followed-legs", d.followed_legs ? "on" : "off"},
+      {"--second-leg-score", std::to_string(d.history.second_leg_score)},
+  };
+  const std::string dir = scratch_dir("usage_defaults");
+  for (const char* program : {STRIDER_DETECT, LEGS_EVAL}) {
+    const Program_result r = run_program(program, "--help", dir);
+    ASSERT_EQ(r.status, 0) << program;
+    for (const auto& [option, expected] : options) {
+      const std::size_t at = r.out.find(std::string("\n  ") + option + " ");
+      ASSERT_NE(at, std::string::npos) << program << " " << option;
+      const std::string entry = r.out.substr(at, r.out.find("\n  -", at + 1) - at);
+      const std::size_t given = entry.find("(default ");
+      ASSERT_NE(given, std::string::npos) << program << " " << option;
+      const std::string stated = entry.substr(given + 9);
+      if (expected == "on" || expected == "off")
+        EXPECT_EQ(stated.rfind(expected, 0), 0u) << program << " " << entry;
+      else
+        EXPECT_DOUBLE_EQ(std::stod(stated), std::stod(expected)) << program << " " << entry;
+    }
   }
 }
 
