@@ -10,6 +10,10 @@ namespace {
 // Weight of the latest step in the velocity: a walker's pace changes little between scans,
 // but the centre of a person seen by one leg, then two, jumps by half a stride.
 constexpr double kVelocityWeight = 0.3;
+// The least evidence, in confirm_evidence: weak scans count against a hypothesis only so far,
+// or one seen weak for minutes (a standing person, a chair) would take as long again to be
+// reported once its legs score high.
+constexpr double kLeastEvidence = -1.0;
 
 double distance(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -132,7 +136,7 @@ std::vector<Person> Person_history::update(double time, const Pose2& sensor,
       move(hypotheses_[i], seen[j], dt);
     }
     Hypothesis& h = hypotheses_[i];
-    h.evidence += evidence;
+    h.evidence = std::max(h.evidence + evidence, kLeastEvidence * params_.confirm_evidence);
     h.last_seen = time;
     h.confirmed = h.confirmed || h.evidence >= params_.confirm_evidence;
     if (h.confirmed) {

@@ -148,6 +148,22 @@ TEST(PersonHistory, ReportedPersonSeenByOneLegFindsItsSecondLeg) {
   }
 }
 
+// Weak scans count against a hypothesis only so far: a pair that scored low in the same place
+// for ten minutes (a person standing, a chair) is reported within a few scans once it scores
+// high, not after as many strong scans as it had weak ones.
+TEST(PersonHistory, LongWeakPastDelaysAPersonOnlyALittle) {
+  Person_history history;
+  const std::vector<Leg> weak = {{{2, 0}, 0.3}, {{2, 0.2}, 0.3}};
+  const std::vector<Leg> strong = {{{2, 0}, 0.9}, {{2, 0.2}, 0.9}};
+  int i = 0;
+  for (; i < 4500; ++i) ASSERT_TRUE(history.update(i * kScan, {}, people_of(weak), {}, {}).empty());
+  int first_reported = -1;
+  for (int k = 0; k < 10 && first_reported < 0; ++k, ++i)
+    if (!history.update(i * kScan, {}, people_of(strong), {}, {}).empty()) first_reported = k;
+  EXPECT_GE(first_reported, 1);  // still more doubtful than a newcomer
+  EXPECT_LE(first_reported, 4);
+}
+
 // Time going back (another recording) or NaN starts afresh: nothing carries over.
 TEST(PersonHistory, TimeGoingBackStartsAfresh) {
   const std::vector<Leg> lone = {{{2, 0}, 0.8}};

@@ -23,9 +23,9 @@ namespace legs {
 // evidence offset and the confirming evidence apart from the scans it scores.
 struct Person_history_params {
   // A scan that sees a hypothesis adds, for each of its legs, the leg's score minus
-  // evidence_offset: weak legs count against it. It is reported from confirm_evidence on:
-  // at the defaults a pair of legs scoring 0.85 from its second scan, a lone leg scoring
-  // 0.95 from its third, legs scoring 0.4 never.
+  // evidence_offset: weak legs count against it, down to -confirm_evidence. It is reported
+  // from confirm_evidence on: at the defaults a pair of legs scoring 0.85 from its second
+  // scan, a lone leg scoring 0.95 from its third, legs scoring 0.4 never.
   double evidence_offset = 0.4;
   double confirm_evidence = 1.6;
   double gate = 0.5;  // m: farthest a scan's person from a hypothesis' predicted place
