@@ -53,8 +53,8 @@ Thresholds choose_thresholds(const std::vector<std::vector<Recorded_scan>>& fold
 constexpr double kChosenMaxFalsePeople = 0.05;
 
 struct Evidence_choice {
-  double offset = 0.4;
-  double confirm = 1.6;
+  double offset = legs::Person_history_params{}.evidence_offset;
+  double confirm = legs::Person_history_params{}.confirm_evidence;
 };
 
 // Tries offsets 0.30 to 0.50 in steps of 0.05 and confirming evidence 0.5 to 2.5 in steps of
