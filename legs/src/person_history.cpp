@@ -136,9 +136,11 @@ std::vector<Person> Person_history::update(double time, const Pose2& sensor,
       move(hypotheses_[i], seen[j], dt);
     }
     Hypothesis& h = hypotheses_[i];
-    h.evidence = std::max(h.evidence + evidence, kLeastEvidence * params_.confirm_evidence);
+    const double sum = h.evidence + evidence;
     h.last_seen = time;
-    h.confirmed = h.confirmed || h.evidence >= params_.confirm_evidence;
+    // On the sum before the floor: with confirm_evidence 0, weak legs alone still never are.
+    h.confirmed = h.confirmed || sum >= params_.confirm_evidence;
+    h.evidence = std::max(sum, kLeastEvidence * params_.confirm_evidence);
     if (h.confirmed) {
       reported.push_back(people[j]);
       if (people[j].leg_count == 1) lone.push_back(j);

@@ -162,6 +162,12 @@ TEST(PersonHistory, LongWeakPastDelaysAPersonOnlyALittle) {
     if (!history.update(i * kScan, {}, people_of(strong), {}, {}).empty()) first_reported = k;
   EXPECT_GE(first_reported, 1);  // still more doubtful than a newcomer
   EXPECT_LE(first_reported, 4);
+  // The floor is no evidence when none is needed: weak legs alone are still never a person.
+  Person_history_params params;
+  params.confirm_evidence = 0;
+  Person_history eager(params);
+  for (int k = 0; k < 20; ++k)
+    EXPECT_TRUE(eager.update(k * kScan, {}, people_of(weak), {}, {}).empty()) << "scan " << k;
 }
 
 // Time going back (another recording) or NaN starts afresh: nothing carries over.
