@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace py = pybind11;
@@ -51,9 +52,13 @@ class Detector {
 
   py::dict detect(py::array_t<float, py::array::c_style | py::array::forcecast> ranges,
                   double angle_min, double angle_increment, double range_min, double range_max,
-                  double time) {
-    const legs::Detections d =
-        detector_.detect(to_scan(ranges, angle_min, angle_increment, range_min, range_max, time));
+                  std::optional<double> time) {
+    // Every scan at the default time 0 would start the temporal stage afresh: it would
+    // silently do nothing.
+    if (detector_.params().use_temporal && !time)
+      throw py::value_error("temporal mode needs each scan's time (time=seconds)");
+    const legs::Detections d = detector_.detect(
+        to_scan(ranges, angle_min, angle_increment, range_min, range_max, time.value_or(0.0)));
     py::list leg_list, people;
     for (const legs::Leg& l : d.legs)
       leg_list.append(py::make_tuple(l.position.x, l.position.y, l.score));
@@ -164,8 +169,10 @@ PYBIND11_MODULE(legs, m) {
            py::arg("jump_near_spacings") = legs::Segmentation_params{}.jump_near_spacings)
       .def("detect", &Detector::detect, py::arg("ranges"), py::arg("angle_min"),
            py::arg("angle_increment"), py::arg("range_min") = 0.0,
-           py::arg("range_max") = std::numeric_limits<double>::infinity(), py::arg("time") = 0.0,
+           py::arg("range_max") = std::numeric_limits<double>::infinity(),
+           py::arg("time") = py::none(),
            "One scan: returns {'time', 'legs': [(x, y, score)], 'people': [(x, y, score, "
-           "variance, leg_count)]}; beam i points at angle_min + i * angle_increment.")
+           "variance, leg_count)]}; beam i points at angle_min + i * angle_increment; "
+           "time (seconds) defaults to 0 and is required in temporal mode.")
       .def("reset", &Detector::reset, "Forgets the previous scans.");
 }

@@ -42,9 +42,14 @@ class DetectorTest(unittest.TestCase):
         self.assertTrue(all(p[4] == 2 for p in d["people"]), d["people"])
 
     def test_a_scan_without_returns_finds_nothing(self):
-        d = legs.Detector(temporal=True).detect(np.zeros(100), -1.0, 0.01, 0.03, 10.0)
+        d = legs.Detector(temporal=True).detect(np.zeros(100), -1.0, 0.01, 0.03, 10.0, 0.0)
         self.assertEqual(d["legs"], [])
         self.assertEqual(d["people"], [])
+
+    def test_temporal_mode_needs_the_scan_time(self):
+        # Without it every scan would start the temporal stage afresh.
+        with self.assertRaisesRegex(ValueError, "needs each scan's time"):
+            legs.Detector(temporal=True).detect(np.zeros(100), -1.0, 0.01, 0.03, 10.0)
 
     def test_bad_model_and_arguments_are_errors(self):
         with tempfile.TemporaryDirectory() as tmp:
