@@ -21,17 +21,29 @@ Laser_scan scene(int k) {
   return s;
 }
 
+// Every cluster of a scan as a candidate, with its centre. Not copyable: the candidates
+// point into the clusters.
+struct All_candidates {
+  explicit All_candidates(const Laser_scan& s) : clusters(segment(s)) {
+    for (const Cluster& c : clusters) {
+      candidates.push_back(&c);
+      centres.push_back(centroid(c));
+    }
+  }
+  All_candidates(const All_candidates&) = delete;
+  All_candidates& operator=(const All_candidates&) = delete;
+
+  const std::vector<Cluster> clusters;
+  std::vector<const Cluster*> candidates;
+  std::vector<Point> centres;
+};
+
 // Every cluster of the scan as a candidate scoring 1: their centres and smoothed scores.
 std::vector<double> smooth_all(Temporal_filter& filter, const Laser_scan& s,
                                std::vector<Point>& centres) {
-  const std::vector<Cluster> clusters = segment(s);
-  std::vector<const Cluster*> candidates;
-  centres.clear();
-  for (const Cluster& c : clusters) {
-    candidates.push_back(&c);
-    centres.push_back(centroid(c));
-  }
-  return filter.update(s, candidates, centres, std::vector<double>(clusters.size(), 1.0));
+  const All_candidates all(s);
+  centres = all.centres;
+  return filter.update(s, all.candidates, centres, std::vector<double>(all.clusters.size(), 1.0));
 }
 
 // Smoothed scores of the post and of the walking leg.
@@ -112,13 +124,9 @@ TEST(Temporal, TheEvidenceTellsASwingingLegFromAStillPost) {
   Temporal_filter filter(params);
   for (int k = 0; k < 15; ++k) {
     const Laser_scan s = swing_scene(k);
-    const std::vector<Cluster> clusters = segment(s);
-    std::vector<const Cluster*> candidates;
-    std::vector<Point> centres;
-    for (const Cluster& c : clusters) {
-      candidates.push_back(&c);
-      centres.push_back(centroid(c));
-    }
+    const All_candidates all(s);
+    const std::vector<const Cluster*>& candidates = all.candidates;
+    const std::vector<Point>& centres = all.centres;
     ASSERT_EQ(candidates.size(), 2u) << k;
     const std::vector<Temporal_evidence> evidence = filter.observe(s, candidates, centres);
     ASSERT_EQ(evidence.size(), 2u);
@@ -187,15 +195,10 @@ TEST(Temporal, ThePathOfSomeoneWalkingToAndFroIsNotBackground) {
 // The evidence of every cluster of the scan (all of them candidates), with their centres.
 std::vector<Temporal_evidence> observe_all(Temporal_filter& filter, const Laser_scan& s,
                                            std::vector<Point>& centres) {
-  const std::vector<Cluster> clusters = segment(s);
-  std::vector<const Cluster*> candidates;
-  centres.clear();
-  for (const Cluster& c : clusters) {
-    candidates.push_back(&c);
-    centres.push_back(centroid(c));
-  }
-  std::vector<Temporal_evidence> evidence = filter.observe(s, candidates, centres);
-  filter.smooth(std::vector<double>(candidates.size(), 1.0));
+  const All_candidates all(s);
+  centres = all.centres;
+  std::vector<Temporal_evidence> evidence = filter.observe(s, all.candidates, centres);
+  filter.smooth(std::vector<double>(all.candidates.size(), 1.0));
   return evidence;
 }
 
@@ -309,13 +312,9 @@ TEST(Temporal, AStoppedLegsScoreIsHeldUpFurnituresIsNot) {
       test::add_circle(s, 2.0, -0.5, 0.06);
       const double leg_y = -0.2 + 0.05 * std::min(k, walking);
       test::add_circle(s, 2.5, leg_y, 0.06);
-      const std::vector<Cluster> clusters = segment(s);
-      std::vector<const Cluster*> candidates;
-      std::vector<Point> centres;
-      for (const Cluster& c : clusters) {
-        candidates.push_back(&c);
-        centres.push_back(centroid(c));
-      }
+      const All_candidates all(s);
+      const std::vector<const Cluster*>& candidates = all.candidates;
+      const std::vector<Point>& centres = all.centres;
       filter.observe(s, candidates, centres);
       const std::vector<double> smoothed = filter.smooth(
           std::vector<double>(candidates.size(), k <= walking ? c.walking_score : 0.0));
