@@ -192,6 +192,19 @@ TEST(Temporal, ThePathOfSomeoneWalkingToAndFroIsNotBackground) {
   }
 }
 
+// In front of a wall at 4 m, a post at (2, -0.5) there all along and a leg at x = 2.5
+// walking 0.05 m a scan from y = -0.2 for `walking` scans, then standing.
+double slow_walker_y(int k, int walking) { return -0.2 + 0.05 * std::min(k, walking); }
+
+Laser_scan slow_walker_scene(int k, int walking) {
+  Laser_scan s = test::empty_scan(300, -0.9, 0.00614);
+  s.time = 100.0 + kPeriod * k;
+  test::add_wall(s, 4.0);
+  test::add_circle(s, 2.0, -0.5, 0.06);
+  test::add_circle(s, 2.5, slow_walker_y(k, walking), 0.06);
+  return s;
+}
+
 // The evidence of every cluster of the scan (all of them candidates), with their centres.
 std::vector<Temporal_evidence> observe_all(Temporal_filter& filter, const Laser_scan& s,
                                            std::vector<Point>& centres) {
@@ -220,12 +233,8 @@ TEST(Temporal, ALegThatWalkedThenStoppedKeepsItsHistoryAPostNeverHadOne) {
   Temporal_filter filter(params);
   const int walking = 10, scans = 30;
   for (int k = 0; k < scans; ++k) {
-    Laser_scan s = test::empty_scan(300, -0.9, 0.00614);
-    s.time = 100.0 + kPeriod * k;
-    test::add_wall(s, 4.0);
-    test::add_circle(s, 2.0, -0.5, 0.06);
-    const double leg_y = -0.2 + 0.05 * std::min(k, walking);
-    test::add_circle(s, 2.5, leg_y, 0.06);
+    const double leg_y = slow_walker_y(k, walking);
+    const Laser_scan s = slow_walker_scene(k, walking);
     std::vector<Point> centres;
     const std::vector<Temporal_evidence> evidence = observe_all(filter, s, centres);
     const Temporal_evidence post = evidence_at(evidence, centres, 2.0, -0.5);
@@ -306,12 +315,8 @@ TEST(Temporal, AStoppedLegsScoreIsHeldUpFurnituresIsNot) {
     Temporal_filter filter(params);
     const int walking = 10;
     for (int k = 0; k <= walking + 5; ++k) {
-      Laser_scan s = test::empty_scan(300, -0.9, 0.00614);
-      s.time = 100.0 + kPeriod * k;
-      test::add_wall(s, 4.0);
-      test::add_circle(s, 2.0, -0.5, 0.06);
-      const double leg_y = -0.2 + 0.05 * std::min(k, walking);
-      test::add_circle(s, 2.5, leg_y, 0.06);
+      const double leg_y = slow_walker_y(k, walking);
+      const Laser_scan s = slow_walker_scene(k, walking);
       const All_candidates all(s);
       const std::vector<const Cluster*>& candidates = all.candidates;
       const std::vector<Point>& centres = all.centres;
